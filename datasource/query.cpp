@@ -1,0 +1,293 @@
+#include "datasource/query.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/texts.h"
+
+namespace tongyin::datasource {
+
+// ---- Query texts --------------------------------------------------------------------------
+
+namespace {
+
+class Scanner {
+public:
+    explicit Scanner(TextView text) : text_(text) {}
+
+    void skipBlanks()
+    {
+        while (pos_ < text_.size() && engine::isTrimmable(text_[pos_]))
+            ++pos_;
+    }
+    bool atEnd()
+    {
+        skipBlanks();
+        return pos_ == text_.size();
+    }
+    // A keyword, letter case ignored, followed by a blank or the end.
+    bool keyword(TextView word)
+    {
+        skipBlanks();
+        if (text_.size() - pos_ < word.size() ||
+            !engine::equalsIgnoreCase(text_.substr(pos_, word.size()), word))
+            return false;
+        const std::size_t after = pos_ + word.size();
+        if (after < text_.size() && !engine::isTrimmable(text_[after]) && text_[after] != u'[')
+            return false;
+        pos_ = after;
+        return true;
+    }
+    bool symbol(char16_t c)
+    {
+        skipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    // [name with ]] for ]] or a bare name (no blanks, brackets or separators).
+    std::optional<Text> name()
+    {
+        skipBlanks();
+        if (pos_ >= text_.size())
+            return std::nullopt;
+        Text out;
+        if (text_[pos_] == u'[') {
+            ++pos_;
+            while (pos_ < text_.size()) {
+                const char16_t c = text_[pos_++];
+                if (c == u']') {
+                    if (pos_ < text_.size() && text_[pos_] == u']') {
+                        out.push_back(u']');
+                        ++pos_;
+                        continue;
+                    }
+                    return out;
+                }
+                out.push_back(c);
+            }
+            return std::nullopt;  // unterminated
+        }
+        while (pos_ < text_.size() && !engine::isTrimmable(text_[pos_]) && text_[pos_] != u'[' &&
+               text_[pos_] != u']' && text_[pos_] != u';' && text_[pos_] != u',')
+            out.push_back(text_[pos_++]);
+        if (out.empty())
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    TextView text_;
+    std::size_t pos_ = 0;
+};
+
+[[noreturn]] void unsupported(TextView text)
+{
+    throw DataError(Text(texts::errUnsupportedQuery) + Text(text));
+}
+
+}  // namespace
+
+ParsedQuery parseQuery(TextView text)
+{
+    Scanner s(text);
+    ParsedQuery q;
+    if (!s.keyword(u"select") || !s.symbol(u'*') || !s.keyword(u"from"))
+        unsupported(text);
+    auto table = s.name();
+    if (!table)
+        unsupported(text);
+    q.table = std::move(*table);
+    if (s.keyword(u"order")) {
+        if (!s.keyword(u"by"))
+            unsupported(text);
+        auto field = s.name();
+        if (!field)
+            unsupported(text);
+        q.orderBy = std::move(*field);
+        s.keyword(u"asc");
+    }
+    s.symbol(u';');
+    if (!s.atEnd())
+        unsupported(text);
+    return q;
+}
+
+Text bracketed(TextView name)
+{
+    Text out(1, u'[');
+    for (char16_t c : name) {
+        out.push_back(c);
+        if (c == u']')
+            out.push_back(u']');
+    }
+    out.push_back(u']');
+    return out;
+}
+
+Text accessLoadQuery(TextView table, TextView idField)
+{
+    return u"select * from " + bracketed(table) + u" order by " + bracketed(idField);
+}
+
+Text excelLoadQuery(TextView sheet) { return u"select * from " + bracketed(sheet); }
+
+// ---- Ordering -----------------------------------------------------------------------------
+
+namespace {
+
+bool isNumeric(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::Real || t == FieldType::Currency ||
+           t == FieldType::Boolean;
+}
+
+double numberOf(const Text &text)
+{
+    const std::string utf8 = engine::toUtf8(text);
+    char *end = nullptr;
+    const double v = std::strtod(utf8.c_str(), &end);
+    return end == utf8.c_str() ? 0.0 : v;
+}
+
+int compareIgnoringCase(const Text &a, const Text &b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t x = engine::foldCase(a[i]);
+        const char16_t y = engine::foldCase(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Rows by the field's value: NULLs first, numbers by value, text without regard to letter
+// case; equal keys keep the file's order.
+void orderRows(TableData &data, std::size_t field)
+{
+    const FieldType type = data.fields[field].type;
+    auto &rows = data.rows;
+    if (isNumeric(type)) {
+        std::vector<std::pair<double, std::size_t>> keys;
+        keys.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Value &v = rows[i][field];
+            keys.emplace_back(v ? numberOf(*v) : -HUGE_VAL, i);
+        }
+        std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+            const bool an = !rows[a.second][field], bn = !rows[b.second][field];
+            if (an != bn)
+                return an;
+            return a.first < b.first;
+        });
+        std::vector<std::vector<Value>> sorted;
+        sorted.reserve(rows.size());
+        for (const auto &k : keys)
+            sorted.push_back(std::move(rows[k.second]));
+        rows = std::move(sorted);
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [field](const auto &a, const auto &b) {
+        const Value &x = a[field];
+        const Value &y = b[field];
+        if (!x || !y)
+            return !x && y;
+        return compareIgnoringCase(*x, *y) < 0;
+    });
+}
+
+std::size_t fieldIndex(const TableData &data, TextView name)
+{
+    for (std::size_t i = 0; i < data.fields.size(); ++i)
+        if (engine::equalsIgnoreCase(data.fields[i].name, name))
+            return i;
+    throw DataError(Text(texts::errNoSuchField) + Text(name));
+}
+
+}  // namespace
+
+// ---- The cursor ---------------------------------------------------------------------------
+
+void Query::notify()
+{
+    if (disabled_ > 0) {
+        pendingNotify_ = true;
+        return;
+    }
+    pendingNotify_ = false;
+    if (listener_)
+        listener_();
+}
+
+void Query::close()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    data_ = TableData{};
+    row_ = 0;
+    notify();
+}
+
+void Query::open()
+{
+    close();
+    if (!connection_ || !connection_->isOpen())
+        throw DataError(Text(texts::errNotConnected));
+    const ParsedQuery q = parseQuery(text_);
+    TableData data = connection_->readTable(q.table);
+    if (q.orderBy)
+        orderRows(data, fieldIndex(data, *q.orderBy));
+    data_ = std::move(data);
+    open_ = true;
+    row_ = 0;
+    notify();
+}
+
+std::size_t Query::recordCount() const { return open_ ? data_.rows.size() : 0; }
+
+void Query::disableControls() { ++disabled_; }
+
+void Query::enableControls()
+{
+    if (disabled_ > 0 && --disabled_ == 0)
+        notify();
+}
+
+void Query::first()
+{
+    if (!open_)
+        throw DataError(Text(texts::errQueryNotOpen));
+    row_ = 0;
+}
+
+void Query::next()
+{
+    if (!open_)
+        throw DataError(Text(texts::errQueryNotOpen));
+    if (row_ < data_.rows.size())
+        ++row_;
+}
+
+bool Query::eof() const { return !open_ || row_ >= data_.rows.size(); }
+
+std::size_t Query::recNo() const { return open_ && row_ < data_.rows.size() ? row_ + 1 : 0; }
+
+Text Query::fieldAsString(TextView name) const
+{
+    if (!open_)
+        throw DataError(Text(texts::errQueryNotOpen));
+    const std::size_t field = fieldIndex(data_, name);
+    if (row_ >= data_.rows.size())
+        throw DataError(Text(texts::errNoCurrentRow));
+    const auto &row = data_.rows[row_];
+    if (field >= row.size() || !row[field])
+        return Text();
+    return *row[field];
+}
+
+}  // namespace tongyin::datasource

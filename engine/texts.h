@@ -1,0 +1,172 @@
+// Tongyin — every fixed text of the program: messages, captions, query texts, labels.
+// Other files refer to these names and never spell a user-visible text themselves.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tongyin::texts {
+
+using T = std::u16string_view;
+
+// ---- Step 1: connect and load -------------------------------------------------------------
+inline constexpr T chooseDatabaseFirst = u"请选择数据库！";
+inline constexpr T loadSucceeded = u"恭喜您！数据库连接成功！";
+
+// ---- Step 2: inventories ------------------------------------------------------------------
+// A refused analysis names the inventory, its capacity and the likely cause.
+inline constexpr T initialsInventoryName = u"声母";
+inline constexpr T finalsInventoryName = u"韵母";
+inline constexpr T tonesInventoryName = u"声调";
+inline constexpr T inventoryOverflowBefore = u"不同的";       // + name
+inline constexpr T inventoryOverflowMiddle = u"超过了";       // + capacity
+inline constexpr T inventoryOverflowAfter =
+    u"个，无法分析。请检查是否选错了字段（例如把字目字段选成了声、韵或调字段）。";
+
+// ---- Step 3: order lists ------------------------------------------------------------------
+inline constexpr T orderReportCounts = u"排序声、韵、调的个数分别是\r\n";
+inline constexpr T orderReportMode = u"您选择的排序方式为：";
+
+// The six key orders, index = SortMode.
+inline constexpr std::array<T, 6> sortModeLabels = {
+    u"韵－声－调", u"韵－调－声", u"声－韵－调", u"声－调－韵", u"调－韵－声", u"调－声－韵",
+};
+
+// ---- Step 4: sort -------------------------------------------------------------------------
+inline constexpr T sortNeedsRecords = u"您还没有生成同音字汇，不能进行这步操作！";
+inline constexpr T sortSucceeded = u"排序成功，字表共包含字目的个数为：";
+inline constexpr T sortedListHeader = u"ID,字目,声,韵,调";
+
+// ---- Step 5: vertical table ---------------------------------------------------------------
+inline constexpr T verticalNeedsSort = u"您还没有排序同音字汇，不能进行这步操作！";
+
+// ---- Files and connections ----------------------------------------------------------------
+inline constexpr T databaseMissing = u"数据库不存在，请重新选择！";
+inline constexpr T connectSucceeded = u"数据库连接成功!";
+inline constexpr T connectFailed = u"数据库连接失败，请重新选择!";
+inline constexpr T builtInConnectFailed = u"数据库连接失败，程序将自动关闭!";
+
+inline constexpr T builtInFileName = u"fangyan.mdb";
+inline constexpr T builtInQuery = u"select * from ziyinku order by ID";
+inline constexpr T builtInTable = u"ziyinku";
+inline constexpr std::array<T, 5> builtInFields = {u"ID", u"zimu", u"sheng", u"yun", u"diao"};
+
+// Table names that the table box never offers (compared exactly).
+inline constexpr std::array<T, 4> hiddenTables = {
+    u"MSysACEs", u"MSysObjects", u"MSysQueries", u"MSysRelationships",
+};
+
+// Extensions that select the ACE templates (searched in the lower-cased path).
+inline constexpr T aceAccessExtension = u".accdb";
+inline constexpr T aceExcelExtension = u".xlsx";
+
+// Connection-string templates, as pieces around the path.
+inline constexpr std::array<T, 16> jetAccessTail = {
+    u";",
+    u"Mode=Share Deny None;",
+    u"Extended Properties=\"\";",
+    u"Jet OLEDB:System database=\"\";",
+    u"Jet OLEDB:Registry Path=\"\";",
+    u"Jet OLEDB:Database Password=\"\";",
+    u"Jet OLEDB:Engine Type=5;",
+    u"Jet OLEDB:Database Locking Mode=1;",
+    u"Jet OLEDB:Global Partial Bulk Ops=2;",
+    u"Jet OLEDB:Global Bulk Transactions=1;",
+    u"Jet OLEDB:New Database Password=\"\";",
+    u"Jet OLEDB:Create System Database=False;",
+    u"Jet OLEDB:Encrypt Database=False;",
+    u"Jet OLEDB:Don't Copy Locale on Compact=False;",
+    u"Jet OLEDB:Compact Without Replica Repair=False;",
+    u"Jet OLEDB:SFP=False",
+};
+inline constexpr T jetAccessHead = u"Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=";
+inline constexpr T aceAccessHead = u"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=";
+inline constexpr T aceAccessTail = u";Persist Security Info=False";
+inline constexpr T jetExcelHead = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+inline constexpr std::array<T, 2> jetExcelTail = {
+    u";", u"Extended Properties=Excel 8.0;Persist Security Info=False"};
+inline constexpr T aceExcelHead = u"Provider=Microsoft.ACE.OLEDB.12.0;Password=\"\";Data Source=";
+inline constexpr std::array<T, 2> aceExcelTail = {
+    u";", u";Extended Properties='Excel 12.0;IMEX=1;HDR=YES';Persist Security Info=True;"};
+
+// ---- The data layer's own errors (shown by step 1 as they come) ---------------------------
+inline constexpr T errNotConnected = u"连接尚未打开，无法执行查询。";
+inline constexpr T errQueryNotOpen = u"查询尚未打开。";
+inline constexpr T errUnsupportedQuery = u"不支持的查询语句：";               // + text
+inline constexpr T errNoSuchTable = u"找不到表：";                           // + name
+inline constexpr T errNoSuchField = u"找不到字段：";                         // + name
+inline constexpr T errNoCurrentRow = u"没有当前记录。";
+inline constexpr T errBadFile = u"文件已损坏或不是可识别的数据库：";         // + detail
+inline constexpr T errPasswordProtected = u"数据库设有密码，无法打开。";
+inline constexpr T errEncrypted = u"数据库已加密，无法打开。";
+inline constexpr T errWrongProvider = u"该数据提供程序不能打开此格式的文件。";
+inline constexpr T errBadConnectionString = u"连接字符串无效。";
+inline constexpr T errCannotReadFile = u"无法读取文件：";                     // + path
+
+// ---- Writing Jet 4 files (the builder of the built-in database) ---------------------------
+// A refused value is named as: 表“T”第 N 行字段“F”：<reason>
+inline constexpr T jet4WhereTable = u"表“";                                   // + table
+inline constexpr T jet4WhereRow = u"”第 ";                                    // + row number
+inline constexpr T jet4WhereField = u" 行字段“";                              // + field
+inline constexpr T jet4WhereEnd = u"”：";                                     // + reason
+inline constexpr T jet4TextTooLong = u"文本超过 255 个 UTF-16 单元";
+inline constexpr T jet4TextStartsWithBom = u"文本不能以 U+FEFF 开头";
+inline constexpr T jet4NotLongInteger =
+    u"不是 -2147483648 至 2147483647 之间的整数：";                          // + value
+inline constexpr T jet4WrongValueCount = u"值的个数与字段数不符";
+inline constexpr T jet4RowTooLong = u"这一行的数据超过 4060 字节";
+inline constexpr T jet4NoTables = u"没有要写入的表。";
+inline constexpr T jet4NoColumns = u"表没有字段：";                           // + table
+inline constexpr T jet4BadName = u"表名和字段名须有 1 至 64 个字符，且不含控制字符：";  // + name
+inline constexpr T jet4DuplicateName = u"名称重复（不分大小写）：";           // + name
+inline constexpr T jet4TooManyColumns = u"字段太多，表定义超过一页：";         // + table
+inline constexpr T jet4TooLarge = u"数据太多，文件将超过 Jet 4 格式 2 GB 的上限。";
+inline constexpr T jet4CannotWrite = u"无法写入文件：";                       // + path
+
+// ---- Reading TSV text for the database builder (tongyin-mkmdb) ----------------------------
+inline constexpr T tsvEmpty = u"TSV 文本没有标题行。";
+inline constexpr T tsvBadUtf8 = u"TSV 文本不是有效的 UTF-8，第 ";             // + line, then tsvLineEnd
+inline constexpr T tsvWrongFieldCount = u"TSV 的字段数与标题行不符，第 ";     // + line, then tsvLineEnd
+inline constexpr T tsvLineEnd = u" 行。";
+inline constexpr T mkmdbUsage =
+    u"用法：tongyin-mkmdb IN.tsv OUT.mdb --table 表名 [--long 字段]... [--order-by 字段]\n"
+    u"  或：tongyin-mkmdb OUT.mdb --tsv A.tsv --table 表名 [--long 字段]... [--tsv B.tsv --table 表名 ...]\n"
+    u"--long 所列字段为长整型，其余为文本；空单元格写为 NULL；--order-by 按该字段稳定排序。";
+inline constexpr T mkmdbBadArguments = u"参数有误：";                         // + argument
+
+}  // namespace tongyin::texts
+
+namespace tongyin::texts {
+
+// ---- Connections: providers -----------------------------------------------------------------
+inline constexpr T jetProvider = u"Microsoft.Jet.OLEDB.4.0";
+inline constexpr T aceProvider = u"Microsoft.ACE.OLEDB.12.0";
+inline constexpr T errUnknownProvider = u"未知的数据提供程序：";  // + name
+inline constexpr T errNoDataSource = u"连接字符串中没有数据源（Data Source）。";
+inline constexpr T errNotDatabase = u"文件不是可识别的数据库或工作簿。";
+
+// ---- Plain-text (TSV) sources -------------------------------------------------------------
+inline constexpr T errEmptyTextSource = u"文本文件为空，没有字段名行：";  // + path
+
+}  // namespace tongyin::texts
+
+namespace tongyin::texts {
+
+// ---- The command-line program -------------------------------------------------------------
+inline constexpr T cliTooFewRecords = u"记录少于8条，第二步不分析声、韵、调。";
+inline constexpr T cliCannotReadBox = u"无法读取文件：";  // + path (an @FILE order text)
+inline constexpr T cliUsageError = u"用法错误：";          // + detail
+inline constexpr T cliUsage =
+    u"usage: tongyin-cli SOURCE [OPTIONS] COMMAND\n"
+    u"SOURCE   --tsv FILE | --builtin | --access FILE | --excel FILE\n"
+    u"         --table NAME       the table or sheet\n"
+    u"         --fields LIST      ID,CHARACTER,INITIAL,FINAL,TONE field names\n"
+    u"                            (default ID,zimu,sheng,yun,diao)\n"
+    u"         --row-ids          the IDs are the row numbers 1..N\n"
+    u"COMMAND  tables | fields | analyse | orders | sort | vertical\n"
+    u"OPTIONS  --initials T, --finals T, --tones T   order-box texts (@FILE reads a file)\n"
+    u"         --mode N|LABEL     key order for steps 3 and 4 (0-5 or its label), default 0\n"
+    u"         --vertical-mode N|LABEL   key order for step 5, default --mode\n"
+    u"         --crlf             CR LF line ends in the output\n";
+
+}  // namespace tongyin::texts

@@ -1,0 +1,424 @@
+#include "engine/workflowstate.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/texts.h"
+
+namespace tongyin::engine {
+
+// ---- Step 1 -------------------------------------------------------------------------------
+
+namespace {
+
+// Re-attaches the cursor's view on every road out of the walk.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(RecordCursor &cursor) : cursor_(cursor) { cursor_.disableControls(); }
+    ~ControlsDisabled() { cursor_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    RecordCursor &cursor_;
+};
+
+void resizeColumns(SyllableTable &t, std::size_t n)
+{
+    t.ids.resize(n);
+    t.characters.resize(n);
+    t.initials.resize(n);
+    t.finals.resize(n);
+    t.tones.resize(n);
+}
+
+}  // namespace
+
+void loadSyllableTable(SyllableTable &t, RecordCursor &cursor, TextView queryText,
+                       const LoadFields &fields, IdRule idRule)
+{
+    // The previous records are gone from here on, whatever follows. The scratch copies go with
+    // them so that no road out leaves a scratch copy longer than the key columns.
+    resizeColumns(t, 0);
+    t.initialScratch.clear();
+    t.finalScratch.clear();
+    t.toneScratch.clear();
+
+    cursor.close();
+    cursor.setText(Text(queryText));
+    cursor.open();
+
+    const std::size_t expected = cursor.recordCount();
+    resizeColumns(t, expected);
+
+    std::size_t n = 0;
+    {
+        ControlsDisabled detached(cursor);
+        cursor.first();
+        while (!cursor.eof()) {
+            if (n >= t.finals.size())  // the source yields more rows than it announced
+                resizeColumns(t, n + 1);
+            t.ids[n] = idRule == IdRule::RowNumber ? decimal(n + 1)
+                                                   : trimmed(cursor.fieldAsString(fields.id));
+            t.characters[n] = trimmed(cursor.fieldAsString(fields.character));
+            t.initials[n] = trimmed(cursor.fieldAsString(fields.initial));
+            t.finals[n] = trimmed(cursor.fieldAsString(fields.final));
+            t.tones[n] = trimmed(cursor.fieldAsString(fields.tone));
+            cursor.next();
+            ++n;
+        }
+    }
+    resizeColumns(t, n);
+    t.initialScratch = t.initials;
+    t.finalScratch = t.finals;
+    t.toneScratch = t.tones;
+}
+
+LoadOutcome connectAndLoad(SyllableTable &table, RecordCursor &cursor, TextView queryText,
+                           const LoadFields &fields, IdRule idRule,
+                           const std::function<void()> &gridSetup)
+{
+    try {
+        loadSyllableTable(table, cursor, queryText, fields, idRule);
+        if (gridSetup)
+            gridSetup();
+        return {true, Text(texts::loadSucceeded)};
+    } catch (const DataError &e) {
+        return {false, e.message()};
+    } catch (const std::exception &e) {
+        return {false, fromUtf8(e.what())};
+    }
+}
+
+// ---- Step 2 -------------------------------------------------------------------------------
+
+namespace {
+
+struct Pass {
+    TextColumn *scratch;
+    const TextColumn *column;
+    std::size_t capacity;
+    TextView name;
+    std::vector<std::size_t> firsts;  // indexes of first occurrences, in record order
+};
+
+// The first occurrence of every non-blank scratch value, compared exactly. Equal to walking
+// every kept entry against all later ones, in linear time.
+void collect(Pass &pass)
+{
+    const TextColumn &s = *pass.scratch;
+    std::unordered_set<TextView> seen;
+    seen.reserve(64);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (isBlank(s[i]))
+            continue;
+        if (seen.insert(TextView(s[i])).second)
+            pass.firsts.push_back(i);
+    }
+}
+
+}  // namespace
+
+Text inventoryText(const TextColumn &values)
+{
+    Text text;
+    for (const Text &v : values) {
+        text.push_back(u' ');
+        text += v;
+    }
+    return text;
+}
+
+Analysis analyseInventories(SyllableTable &t)
+{
+    Analysis result;
+    if (t.finalScratch.size() < 8)
+        return result;
+
+    Pass passes[3] = {
+        {&t.finalScratch, &t.finals, finalCapacity, texts::finalsInventoryName, {}},
+        {&t.initialScratch, &t.initials, initialCapacity, texts::initialsInventoryName, {}},
+        {&t.toneScratch, &t.tones, toneCapacity, texts::tonesInventoryName, {}},
+    };
+    // Everything is measured before anything is changed, so a refusal leaves all as it was.
+    for (Pass &pass : passes) {
+        collect(pass);
+        if (pass.firsts.size() > pass.capacity) {
+            result.status = Analysis::Status::Overflow;
+            result.message = Text(texts::inventoryOverflowBefore) + Text(pass.name) +
+                             Text(texts::inventoryOverflowMiddle) + decimal(pass.capacity) +
+                             Text(texts::inventoryOverflowAfter);
+            return result;
+        }
+    }
+
+    Text *out[3] = {&result.texts.finals, &result.texts.initials, &result.texts.tones};
+    for (int p = 0; p < 3; ++p) {
+        Pass &pass = passes[p];
+        TextColumn &s = *pass.scratch;
+        // Keep each value at its first occurrence only.
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (next < pass.firsts.size() && pass.firsts[next] == i) {
+                ++next;
+                continue;
+            }
+            if (!isBlank(s[i]))
+                s[i].clear();
+        }
+        TextColumn values;
+        values.reserve(pass.firsts.size());
+        for (std::size_t i : pass.firsts)
+            values.push_back((*pass.column)[i]);
+        *out[p] = inventoryText(values);
+    }
+    result.status = Analysis::Status::Done;
+    return result;
+}
+
+// ---- Step 3 -------------------------------------------------------------------------------
+
+TextColumn tokenizeOrderText(TextView text)
+{
+    // Appending a character and trimming the pending entry drops every character at or below
+    // U+0020; a space, a question mark or an ideographic space then closes a non-empty entry,
+    // the last two staying part of it.
+    TextColumn entries;
+    Text pending;
+    auto step = [&](char16_t c) {
+        if (!isTrimmable(c))
+            pending.push_back(c);
+        if ((c == u' ' || c == u'?' || c == u'\u3000') && !pending.empty()) {
+            entries.push_back(std::move(pending));
+            pending.clear();
+        }
+    };
+    for (char16_t c : trimmedView(text))
+        step(c);
+    step(u' ');
+    return entries;
+}
+
+Text readOrderLists(OrderLists &orders, TextView initialsText, TextView finalsText,
+                    TextView tonesText, TextView modeLabel)
+{
+    orders.initialOrder = tokenizeOrderText(initialsText);
+    orders.finalOrder = tokenizeOrderText(finalsText);
+    orders.toneOrder = tokenizeOrderText(tonesText);
+
+    Text report(texts::orderReportCounts);
+    report += decimal(orders.initialOrder.size());
+    report += u'-';
+    report += decimal(orders.finalOrder.size());
+    report += u'-';
+    report += decimal(orders.toneOrder.size());
+    report += u"\r\n";
+    report += texts::orderReportMode;
+    report += modeLabel;
+    return report;
+}
+
+// ---- Step 4 -------------------------------------------------------------------------------
+
+namespace {
+
+using Rank = std::uint32_t;
+constexpr Rank unranked = UINT32_MAX;
+
+// Each value's first place in its list: a value listed twice ranks at its first place.
+std::unordered_map<TextView, Rank> ranks(const TextColumn &list)
+{
+    std::unordered_map<TextView, Rank> map;
+    map.reserve(list.size() * 2);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        map.emplace(TextView(list[i]), static_cast<Rank>(i));
+    return map;
+}
+
+Rank rankOf(const std::unordered_map<TextView, Rank> &map, const Text &value)
+{
+    auto it = map.find(TextView(value));
+    return it == map.end() ? unranked : it->second;
+}
+
+struct Emission {
+    Rank outer, middle, inner;
+    std::uint32_t record;
+    bool operator<(const Emission &o) const
+    {
+        if (outer != o.outer)
+            return outer < o.outer;
+        if (middle != o.middle)
+            return middle < o.middle;
+        if (inner != o.inner)
+            return inner < o.inner;
+        return record < o.record;
+    }
+};
+
+}  // namespace
+
+std::size_t sortRecords(WorkflowState &state, int modeIndex)
+{
+    const SyllableTable &t = state.table;
+    SortedTable &s = state.sorted;
+    const std::size_t n = t.size();
+
+    s.sortedIds.resize(n);
+    s.sortedCharacters.resize(n);
+
+    // The nested scans emit a record at the first combination of list places that matches
+    // it, so a record is in exactly when its final is not empty and all three keys are
+    // listed; rows run by the keys' ranks in the mode's nesting, then in table order.
+    std::vector<Emission> emitted;
+    if (const auto nesting = keyNesting(modeIndex)) {
+        const auto initialRanks = ranks(state.orders.initialOrder);
+        const auto finalRanks = ranks(state.orders.finalOrder);
+        const auto toneRanks = ranks(state.orders.toneOrder);
+        emitted.reserve(n);
+        for (std::size_t r = 0; r < n; ++r) {
+            if (t.finals[r].empty())
+                continue;
+            const Rank f = rankOf(finalRanks, t.finals[r]);
+            if (f == unranked)
+                continue;
+            const Rank i = rankOf(initialRanks, t.initials[r]);
+            if (i == unranked)
+                continue;
+            const Rank tn = rankOf(toneRanks, t.tones[r]);
+            if (tn == unranked)
+                continue;
+            auto pick = [&](Key k) { return k == Key::Initial ? i : k == Key::Final ? f : tn; };
+            emitted.push_back({pick(nesting->outer), pick(nesting->middle), pick(nesting->inner),
+                               static_cast<std::uint32_t>(r)});
+        }
+        std::sort(emitted.begin(), emitted.end());
+    }
+
+    const std::size_t count = emitted.size();
+    s.sortedInitials.resize(count);
+    s.sortedFinals.resize(count);
+    s.sortedTones.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t r = emitted[k].record;
+        s.sortedInitials[k] = t.initials[r];
+        s.sortedFinals[k] = t.finals[r];
+        s.sortedTones[k] = t.tones[r];
+        s.sortedIds[k] = t.ids[r];
+        s.sortedCharacters[k] = t.characters[r];
+    }
+    return count;
+}
+
+Text formatSortedList(const SortedTable &s, std::size_t count)
+{
+    Text text(texts::sortedListHeader);
+    std::size_t size = text.size();
+    for (std::size_t k = 0; k < count; ++k)
+        size += 6 + s.sortedIds[k].size() + s.sortedCharacters[k].size() +
+                s.sortedInitials[k].size() + s.sortedFinals[k].size() + s.sortedTones[k].size();
+    text.reserve(size);
+    for (std::size_t k = 0; k < count; ++k) {
+        text += u"\r\n";
+        text += s.sortedIds[k];
+        text += u',';
+        text += s.sortedCharacters[k];
+        text += u',';
+        text += s.sortedInitials[k];
+        text += u',';
+        text += s.sortedFinals[k];
+        text += u',';
+        text += s.sortedTones[k];
+    }
+    return text;
+}
+
+SortOutcome sortStep(WorkflowState &state, int modeIndex)
+{
+    if (state.table.finals.size() < 2)
+        return {false, {}, Text(texts::sortNeedsRecords)};
+    const std::size_t count = sortRecords(state, modeIndex);
+    return {true, formatSortedList(state.sorted, count), Text(texts::sortSucceeded) + decimal(count)};
+}
+
+// ---- Step 5 -------------------------------------------------------------------------------
+
+namespace {
+
+struct KeyColumns {
+    TextColumn *outer;
+    TextColumn *middle;
+    TextColumn *inner;
+};
+
+KeyColumns keyColumns(SortedTable &s, SortMode mode)
+{
+    const KeyNesting k = *keyNesting(static_cast<int>(mode));
+    auto column = [&](Key key) -> TextColumn * {
+        return key == Key::Initial ? &s.sortedInitials : key == Key::Final ? &s.sortedFinals
+                                                                           : &s.sortedTones;
+    };
+    return {column(k.outer), column(k.middle), column(k.inner)};
+}
+
+// One blanking pass over column; a run also ends where the level above is not empty.
+void blankPass(TextColumn &column, const TextColumn *above, std::size_t rows)
+{
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (isBlank(column[i]))
+            continue;
+        const Text &head = column[i];
+        std::size_t j = i + 1;
+        for (; j < rows; ++j) {
+            if (column[j] != head)
+                break;
+            if (above && !(*above)[j].empty())
+                break;
+            column[j].clear();
+        }
+    }
+}
+
+void appendKeyed(Text &text, const Text &value, TextView before, TextView after)
+{
+    if (isBlank(value))
+        return;
+    text += before;
+    text += value;
+    text += after;
+}
+
+}  // namespace
+
+void blankRepeatedKeys(SortedTable &s, SortMode mode)
+{
+    const KeyColumns k = keyColumns(s, mode);
+    const std::size_t rows = s.rowCount();
+    blankPass(*k.outer, nullptr, rows);
+    blankPass(*k.middle, k.outer, rows);
+    blankPass(*k.inner, k.middle, rows);
+}
+
+std::optional<Text> generateVerticalTable(SortedTable &s, SortMode mode)
+{
+    const std::size_t rows = s.rowCount();
+    if (rows == 0)
+        return std::nullopt;
+    blankRepeatedKeys(s, mode);
+    const KeyColumns k = keyColumns(s, mode);
+
+    Text text;
+    for (std::size_t i = 0; i < rows; ++i) {
+        appendKeyed(text, (*k.outer)[i], u"\r\n\r\n", u"\r\n");
+        appendKeyed(text, (*k.middle)[i], u"\r\n", u"");
+        appendKeyed(text, (*k.inner)[i], u"[", u"]");
+        text += s.sortedCharacters[i];
+    }
+    return trimmed(text);
+}
+
+}  // namespace tongyin::engine
