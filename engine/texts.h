@@ -103,13 +103,30 @@ inline constexpr T errWrongProvider = u"该数据提供程序不能打开此格�
 inline constexpr T errBadConnectionString = u"连接字符串无效。";
 inline constexpr T errCannotReadFile = u"无法读取文件：";                     // + path
 
+// ---- Access files: what errBadFile names as its detail ------------------------------------
+inline constexpr T accessTooShort = u"文件太短，不是完整的 Access 数据库。";
+inline constexpr T accessNotAccess = u"文件头不是 Access（Jet/ACE）数据库的文件头。";
+inline constexpr T accessUnknownVersion = u"无法识别的 Access 文件版本。";
+inline constexpr T accessNotWholePages = u"文件长度不是整页，文件可能被截断。";
+inline constexpr T accessPageMissingBefore = u"第 ";                          // + page number
+inline constexpr T accessPageMissingAfter = u" 页不存在，文件可能被截断。";
+inline constexpr T accessBadCatalog = u"系统目录（MSysObjects）已损坏。";
+inline constexpr T accessBadTableDef = u"表定义已损坏。";
+inline constexpr T accessBadUsageMap = u"表的页分配图已损坏。";
+inline constexpr T accessBadRow = u"数据行已损坏。";
+inline constexpr T accessBadLongValue = u"备注或 OLE 字段的数据已损坏。";
+inline constexpr T accessTooMuchData = u"数据量超出了文件本身所能容纳的范围。";
+inline constexpr T accessInTable = u"（表：";                                 // + name
+inline constexpr T accessInTableEnd = u"）";
+
 // ---- Writing Jet 4 files (the builder of the built-in database) ---------------------------
 // A refused value is named as: 表“T”第 N 行字段“F”：<reason>
 inline constexpr T jet4WhereTable = u"表“";                                   // + table
 inline constexpr T jet4WhereRow = u"”第 ";                                    // + row number
 inline constexpr T jet4WhereField = u" 行字段“";                              // + field
 inline constexpr T jet4WhereEnd = u"”：";                                     // + reason
-inline constexpr T jet4TextTooLong = u"文本超过 255 个 UTF-16 单元";
+inline constexpr T jet4TextTooLongBefore = u"文本超过字段长度 ";          // + length
+inline constexpr T jet4TextTooLongAfter = u" 个 UTF-16 单元（最多 255）";
 inline constexpr T jet4TextStartsWithBom = u"文本不能以 U+FEFF 开头";
 inline constexpr T jet4NotLongInteger =
     u"不是 -2147483648 至 2147483647 之间的整数：";                          // + value
@@ -117,7 +134,9 @@ inline constexpr T jet4WrongValueCount = u"值的个数与字段数不符";
 inline constexpr T jet4RowTooLong = u"这一行的数据超过 4060 字节";
 inline constexpr T jet4NoTables = u"没有要写入的表。";
 inline constexpr T jet4NoColumns = u"表没有字段：";                           // + table
-inline constexpr T jet4BadName = u"表名和字段名须有 1 至 64 个字符，且不含控制字符：";  // + name
+inline constexpr T jet4BadName =
+    u"表名和字段名须有 1 至 64 个字符，不以空格开头，不含控制字符及 . ! ` [ ]：";  // + name
+inline constexpr T jet4BadTextLength = u"文本字段的长度须在 1 至 255 之间：";   // + field
 inline constexpr T jet4DuplicateName = u"名称重复（不分大小写）：";           // + name
 inline constexpr T jet4TooManyColumns = u"字段太多，表定义超过一页：";         // + table
 inline constexpr T jet4TooLarge = u"数据太多，文件将超过 Jet 4 格式 2 GB 的上限。";
@@ -133,6 +152,30 @@ inline constexpr T mkmdbUsage =
     u"  或：tongyin-mkmdb OUT.mdb --tsv A.tsv --table 表名 [--long 字段]... [--tsv B.tsv --table 表名 ...]\n"
     u"--long 所列字段为长整型，其余为文本；空单元格写为 NULL；--order-by 按该字段稳定排序。";
 inline constexpr T mkmdbBadArguments = u"参数有误：";                         // + argument
+
+// ---- Excel workbooks: the readers' own details (after errBadFile) and value spellings -----
+inline constexpr T excelNotWorkbook = u"不是Excel工作簿。";
+inline constexpr T excelTruncated = u"工作簿文件不完整（可能已截断）。";
+inline constexpr T excelOldBiff = u"不支持Excel 5.0之前的工作簿格式。";
+inline constexpr T excelBadRecords = u"工作簿的内部记录已损坏。";
+inline constexpr T excelFileTooLarge = u"工作簿文件过大。";
+inline constexpr T excelEntryTooLarge = u"工作簿中的部件解压后过大：";          // + part
+inline constexpr T excelMissingPart = u"工作簿缺少部件：";                      // + part
+inline constexpr T excelBadXml = u"工作簿中的XML格式错误：";                    // + part
+inline constexpr T excelDoctype = u"工作簿中的XML含有DOCTYPE或实体声明，已拒绝：";  // + part
+inline constexpr T excelSheetTooLarge = u"工作表的使用区域过大，超过65536×256个单元格。";
+// A blank header cell names its field by this prefix and its column's position (F1, F2, ...).
+inline constexpr T excelBlankFieldPrefix = u"F";
+inline constexpr T excelTrue = u"TRUE";
+inline constexpr T excelFalse = u"FALSE";
+// Error values as Excel writes them.
+inline constexpr T excelErrorNull = u"#NULL!";
+inline constexpr T excelErrorDiv0 = u"#DIV/0!";
+inline constexpr T excelErrorValue = u"#VALUE!";
+inline constexpr T excelErrorRef = u"#REF!";
+inline constexpr T excelErrorName = u"#NAME?";
+inline constexpr T excelErrorNum = u"#NUM!";
+inline constexpr T excelErrorNA = u"#N/A";
 
 }  // namespace tongyin::texts
 
@@ -168,5 +211,74 @@ inline constexpr T cliUsage =
     u"         --mode N|LABEL     key order for steps 3 and 4 (0-5 or its label), default 0\n"
     u"         --vertical-mode N|LABEL   key order for step 5, default --mode\n"
     u"         --crlf             CR LF line ends in the output\n";
+
+// ---- Window -------------------------------------------------------------------------------
+// The tool's title and version make the main window's caption.
+inline constexpr T mainWindowTitle = u"方言同音字汇自动生成工具";
+inline constexpr T mainWindowVersion = u"V0.4";
+
+// The four tabs, in order (ASCII parentheses in the second, full-width in the third).
+inline constexpr std::array<T, 4> tabCaptions = {
+    u"同音字汇自动生成方法一",
+    u"同音字汇自动生成方法二(与ACCESS挂接)",
+    u"同音字汇自动生成方法三（与EXCEL挂接）",
+    u"作者及相关介绍",
+};
+
+// The five step buttons, in step order (the first begins with a space).
+inline constexpr std::array<T, 5> stepButtonCaptions = {
+    u" 第一步 连接数据库",     u"第二步 从数据库中分析得到声、韵、调",
+    u"第三步读入排序顺序",     u"第四步 同音字汇排序",
+    u"第五步 生成竖排表",
+};
+
+inline constexpr T functionKeysGroup = u"功能键";
+inline constexpr T sourceSettingsGroup = u"设置数据库地址、表名、字段名";
+inline constexpr T chooseAccessFileButton = u"选择Access(2003/2007)数据库";
+inline constexpr T chooseExcelFileButton = u"选择Excel(2003/2007)数据库";
+// File dialog filters: the description, a bar, the patterns separated by ';'.
+inline constexpr T accessFileFilter = u"Access(2003/2007)数据库|*.mdb;*.accdb";
+inline constexpr T excelFileFilter = u"Excel(2003/2007)数据库|*.XLS;*.xlsx";
+inline constexpr T tableBoxLabel = u"请选择表名";
+// Labels of the ID, character, initial, final and tone field boxes.
+inline constexpr std::array<T, 5> fieldBoxLabels = {u"ID", u"字目", u"声", u"韵", u"调"};
+inline constexpr T initialsOrderLabel = u"请对声母进行排序";
+inline constexpr T finalsOrderLabel = u"请对韵母进行排序";
+inline constexpr T tonesOrderLabel = u"请对声调进行排序";
+inline constexpr T sortModeBoxLabel = u"请选择排序的方式";
+
+// The Excel tab binds its first grid column to this name; that column shows record numbers.
+inline constexpr T rowNumberColumn = u"ID";
+// Raised by the grid set-up of step 1 when a grid cannot take the five loaded fields.
+inline constexpr T gridTooFewColumns = u"表格的列数少于五列，无法显示所读入的字段。";
+
+// The pop-up menu of the grids and text boxes, in order.
+inline constexpr T menuFont = u"字体";
+inline constexpr T menuCopy = u"复制";
+inline constexpr T menuPaste = u"粘贴";
+inline constexpr T menuCut = u"剪切";
+inline constexpr T menuSelectAll = u"全选";
+
+// The about tab. A link label shows its text, a full-width colon and its address.
+struct LinkSetting {
+    T text;
+    T address;
+};
+inline constexpr LinkSetting firstDownloadLink = {
+    u"内置数据来源", u"https://github.com/CanCLID/rime-cantonese-upstream"};
+inline constexpr LinkSetting secondDownloadLink = {
+    u"数据许可协议", u"https://creativecommons.org/licenses/by/4.0/"};
+inline constexpr T linkColon = u"：";
+inline constexpr T aboutAcknowledgement =
+    u"感谢组织方言田野调查并让作者参与其中的各位老师和同学，感谢为本工具提供测试语料、"
+    u"试用本工具并提出意见的各位同人。\n"
+    u"内置方言数据（广州话，6056条读音）取自 CanCLID（粤语计算语言学基础建设组）"
+    u"rime-cantonese-upstream 仓库的单字表 char.csv，该表主要依据香港语言学学会粤拼字表，"
+    u"按 CC BY 4.0 许可使用；本工具将粤拼改写为国际音标声母、韵母和五度调值，并对读音作了选取和排序。\n"
+    u"本工具初版在 Windows 上完成，V0.4 为 Linux（Qt 6）版本。作者：Tongyin 开发者。\n"
+    u"数据来源及许可协议的网址如下：";
+inline constexpr T aboutNotice =
+    u"请尊重作者的劳动成果，使用本工具撰写论文时请注明本工具。\n"
+    u"本工具仅供学术研究使用，不得用于其他用途。";
 
 }  // namespace tongyin::texts
