@@ -1,0 +1,126 @@
+// tongyin-mkmdb: writes a Jet 4 .mdb from tab-separated text; the build makes the built-in
+// database with it. One table:   tongyin-mkmdb IN.tsv OUT.mdb --table NAME [--long FIELD]...
+// Several tables:                 tongyin-mkmdb OUT.mdb --tsv A.tsv --table A [...] --tsv B.tsv ...
+// --table, --long and --order-by belong to the latest --tsv (or to IN.tsv). Exit status 0 on
+// success, 1 when the data is refused (message on stderr, no file written), 2 for bad usage.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datasource/jet4/jet4writer.h"
+#include "datasource/jet4/tsvtable.h"
+#include "engine/texts.h"
+
+namespace {
+
+using tongyin::engine::fromUtf8;
+using tongyin::engine::Text;
+using tongyin::engine::toUtf8;
+namespace texts = tongyin::texts;
+
+struct TableRequest {
+    std::optional<std::string> tsvPath;
+    std::optional<std::string> name;
+    std::vector<Text> longFields;
+    std::optional<Text> orderBy;
+};
+
+struct Arguments {
+    std::vector<TableRequest> tables;
+    std::string outPath;
+};
+
+// Nothing when the arguments do not make a complete request; the offending argument is
+// written to stderr.
+std::optional<Arguments> parseArguments(int argc, char **argv)
+{
+    Arguments a;
+    std::vector<std::string> positional;
+    auto bad = [](const std::string &arg) {
+        std::cerr << toUtf8(texts::mkmdbBadArguments) << arg << "\n";
+        return std::nullopt;
+    };
+    auto current = [&a]() -> TableRequest & {
+        if (a.tables.empty())
+            a.tables.emplace_back();
+        return a.tables.back();
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool takesValue =
+            arg == "--tsv" || arg == "--table" || arg == "--long" || arg == "--order-by";
+        if (takesValue && i + 1 >= argc)
+            return bad(arg);
+        if (arg == "--tsv") {
+            a.tables.emplace_back().tsvPath = argv[++i];
+        } else if (arg == "--table") {
+            if (current().name)
+                return bad(arg);
+            current().name = argv[++i];
+        } else if (arg == "--long") {
+            current().longFields.push_back(fromUtf8(argv[++i]));
+        } else if (arg == "--order-by") {
+            current().orderBy = fromUtf8(argv[++i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return bad(arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() == 2) {
+        if (a.tables.empty() || a.tables.front().tsvPath)
+            return bad(positional[0]);
+        a.tables.front().tsvPath = positional[0];
+        a.outPath = positional[1];
+    } else if (positional.size() == 1) {
+        a.outPath = positional[0];
+    } else {
+        return bad(positional.size() > 2 ? positional[2] : std::string());
+    }
+    if (a.tables.empty())
+        return bad(a.outPath);
+    for (const TableRequest &t : a.tables)
+        if (!t.tsvPath || !t.name)
+            return bad(t.tsvPath.value_or(t.name.value_or(std::string())));
+    return a;
+}
+
+std::string readWholeFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw tongyin::engine::DataError(Text(texts::errCannotReadFile) + fromUtf8(path));
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad())
+        throw tongyin::engine::DataError(Text(texts::errCannotReadFile) + fromUtf8(path));
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto args = parseArguments(argc, argv);
+    if (!args) {
+        std::cerr << toUtf8(texts::mkmdbUsage) << "\n";
+        return 2;
+    }
+    try {
+        std::vector<tongyin::datasource::Jet4Table> tables;
+        for (const TableRequest &request : args->tables) {
+            tables.push_back(tongyin::datasource::readTsvTable(
+                fromUtf8(*request.name), readWholeFile(*request.tsvPath), request.longFields));
+            if (request.orderBy)
+                tongyin::datasource::sortRowsBy(tables.back(), *request.orderBy);
+        }
+        tongyin::datasource::writeJet4File(args->outPath, tables);
+    } catch (const tongyin::engine::DataError &e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
