@@ -227,13 +227,23 @@ int runCommand(const Options &o, std::ostream &out, std::ostream &err, const std
         return exitSourceFailed;
     }
 
-    const Text table = o.table ? engine::trimmed(engine::fromUtf8(*o.table)) : Text();
+    // Without --table: the built-in table, or the one table of a plain-text source.
+    Text table = o.table ? engine::trimmed(engine::fromUtf8(*o.table)) : Text();
+    if (!o.table && o.source == SourceKind::BuiltIn)
+        table = Text(texts::builtInTable);
+    if (!o.table && o.source == SourceKind::Tsv) {
+        try {
+            const auto names = connection.tableNames();
+            if (!names.empty())
+                table = names.front();
+        } catch (const engine::DataError &) {
+        }
+    }
     if (o.command == "tables" || o.command == "fields") {
         try {
-            const std::vector<Text> names =
-                o.command == "tables"
-                    ? datasource::offeredTables(connection.tableNames())
-                    : connection.fieldNames(o.table ? table : connection.tableNames().at(0));
+            const std::vector<Text> names = o.command == "tables"
+                                                ? datasource::offeredTables(connection.tableNames())
+                                                : connection.fieldNames(table);
             for (const Text &name : names)
                 print.line(name);
         } catch (const engine::DataError &e) {
@@ -268,17 +278,9 @@ int runCommand(const Options &o, std::ostream &out, std::ostream &err, const std
         idRule = engine::IdRule::RowNumber;
         break;
     case SourceKind::Tsv:
-    case SourceKind::None: {
-        Text name = table;
-        if (!o.table) {
-            try {
-                name = connection.tableNames().at(0);
-            } catch (const std::exception &) {
-            }
-        }
-        queryText = datasource::excelLoadQuery(name);
+    case SourceKind::None:
+        queryText = datasource::excelLoadQuery(table);
         break;
-    }
     }
     const auto loaded = engine::connectAndLoad(state.table, query, queryText, fields, idRule);
     if (!loaded.ok) {

@@ -120,9 +120,10 @@ inline constexpr T accessInTable = u"（表：";                                
 inline constexpr T accessInTableEnd = u"）";
 
 // ---- Writing Jet 4 files (the builder of the built-in database) ---------------------------
-// A refused value is named as: 表“T”第 N 行字段“F”：<reason>
+// A refused value is named as 表“T”第 N 行字段“F”：<reason>, a refused row as 表“T”第 N 行：<reason>
 inline constexpr T jet4WhereTable = u"表“";                                   // + table
 inline constexpr T jet4WhereRow = u"”第 ";                                    // + row number
+inline constexpr T jet4WhereRowEnd = u" 行：";                                // + reason (whole row)
 inline constexpr T jet4WhereField = u" 行字段“";                              // + field
 inline constexpr T jet4WhereEnd = u"”：";                                     // + reason
 inline constexpr T jet4TextTooLongBefore = u"文本超过字段长度 ";          // + length
