@@ -1,0 +1,21 @@
+// Tongyin — the window program. Start-up order: the application, the data module (which opens
+// the built-in database beside the executable), the main window, then the event loop. The
+// program takes no command line of its own.
+#include <QApplication>
+
+#include "ui/datamodule.h"
+#include "ui/dialogs.h"
+#include "ui/mainwindow.h"
+#include "ui/messagesink.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    tongyin::ui::MessageBoxSink messages;
+    tongyin::ui::DataModule dataModule(QCoreApplication::applicationDirPath(), messages);
+    tongyin::ui::FileDialogChooser files;
+    tongyin::ui::FontDialogChooser fonts;
+    tongyin::ui::MainWindow window(dataModule.connection(), messages, files, fonts);
+    window.show();
+    return QApplication::exec();
+}

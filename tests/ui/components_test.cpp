@@ -1,0 +1,239 @@
+// The window's building blocks: text boxes, the record grid's model, the record-number drawing,
+// the file filters and the keystroke routines.
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QTextEdit>
+
+#include "datasource/query.h"
+#include "ui/fonts.h"
+#include "ui/hanshu.h"
+#include "ui/recordmodel.h"
+#include "ui/recordnumberdelegate.h"
+#include "ui/textconvert.h"
+#include "uitestsupport.h"
+
+namespace tongyin::test {
+namespace {
+
+// ---- Text boxes ---------------------------------------------------------------------------
+
+struct BoxCase {
+    const char *name;
+    std::u16string shown;     // what a step writes
+    std::u16string readBack;  // what the box then gives
+};
+
+class BoxTextTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(BoxTextTest, KeepsTheCharactersAndShowsLineBreaks)
+{
+    QTextEdit box;
+    ui::setBoxText(box, GetParam().shown);
+    EXPECT_EQ(ui::boxText(box), GetParam().readBack);
+    EXPECT_FALSE(box.toPlainText().contains(QLatin1Char('\r')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxTextTest,
+    ::testing::Values(
+        BoxCase{"NoBreakSpaceStays", u" a\u00A0b c", u" a\u00A0b c"},
+        BoxCase{"IdeographicSpaceStays", u"a\u3000b", u"a\u3000b"},
+        BoxCase{"CrLfBecomesOneBreak", u"ID,字目\r\n1,巴\r\n2,疤", u"ID,字目\n1,巴\n2,疤"},
+        BoxCase{"EmptyLinesKept", u"a\r\n\r\np[55]巴", u"a\n\np[55]巴"},
+        BoxCase{"CombiningMarksKept", u" m\u0329 k\u02B7\u02B0 \u00D8", u" m\u0329 k\u02B7\u02B0 \u00D8"},
+        BoxCase{"Empty", u"", u""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FileFilter, TakesTheDialogsForm)
+{
+    EXPECT_EQ(ui::qtFileFilter(q(u"Access(2003/2007)数据库|*.mdb;*.accdb")),
+              q(u"Access(2003/2007)数据库 (*.mdb *.accdb)"));
+    EXPECT_EQ(ui::qtFileFilter(q(u"Excel(2003/2007)数据库|*.XLS;*.xlsx")),
+              q(u"Excel(2003/2007)数据库 (*.XLS *.xlsx)"));
+}
+
+// ---- The record grid's model --------------------------------------------------------------
+
+std::string numberedRows(int count)
+{
+    std::string tsv = "ID\tzimu\tsheng\n";
+    for (int i = 1; i <= count; ++i)
+        tsv += std::to_string(i) + "\t字\t" + (i % 2 ? "p" : "") + "\n";
+    return tsv;
+}
+
+struct OpenQuery {
+    datasource::Connection connection;
+    datasource::Query query{&connection};
+    explicit OpenQuery(const std::string &tsv)
+    {
+        connection.openWith(datasource::tsvFromText(tsv, u"t"));
+        query.setText(u"select * from t");
+        query.open();
+    }
+};
+
+TEST(RecordModel, HandsRowsToTheViewInBatches)
+{
+    const int total = ui::RecordModel::fetchBatch * 2 + 5;
+    OpenQuery source(numberedRows(total));
+    ui::RecordModel model(source.query, ui::RecordModel::Columns::FollowFields);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.rowCount(), ui::RecordModel::fetchBatch);
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), total);
+    EXPECT_EQ(model.data(model.index(total - 1, 0)).toString(), QString::number(total));
+    model.refresh();
+    EXPECT_EQ(model.rowCount(), ui::RecordModel::fetchBatch);
+}
+
+TEST(RecordModel, PassesTheModelTester)
+{
+    OpenQuery source(numberedRows(ui::RecordModel::fetchBatch + 3));
+    ui::RecordModel model(source.query, ui::RecordModel::Columns::FiveBound);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.bindColumn(0, u"ID");
+    model.bindColumn(2, u"sheng");
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), ui::RecordModel::fetchBatch + 3);
+}
+
+TEST(RecordModel, FollowsTheFieldsOfTheResult)
+{
+    OpenQuery source(numberedRows(3));
+    ui::RecordModel model(source.query, ui::RecordModel::Columns::FollowFields);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), q("ID"));
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), q("sheng"));
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QString());  // NULL shows as nothing
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), q("字"));
+    source.query.close();
+    model.refresh();
+    EXPECT_EQ(model.columnCount(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(RecordModel, FiveColumnsShowNothingUntilBound)
+{
+    OpenQuery source(numberedRows(3));
+    ui::RecordModel model(source.query, ui::RecordModel::Columns::FiveBound);
+    ASSERT_EQ(model.columnCount(), 5);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QString());
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString());
+
+    // Names match without letter case; the title is the field's own spelling.
+    EXPECT_TRUE(model.bindColumn(0, u"id"));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), q("ID"));
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), q("3"));
+    // A name the result lacks: titled with the name, empty cells.
+    EXPECT_TRUE(model.bindColumn(1, u"nosuch"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), q("nosuch"));
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QString());
+    EXPECT_FALSE(model.bindColumn(5, u"ID"));
+}
+
+// ---- The record numbers of the Excel tab's grid -------------------------------------------
+
+struct TitleCase {
+    const char *title;
+    bool drawsNumber;
+};
+
+class RecordNumberTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(RecordNumberTitleTest, OnlyTheColumnTitledExactlyID)
+{
+    const std::optional<QString> text = ui::recordNumberText(q(GetParam().title), 41);
+    EXPECT_EQ(text.has_value(), GetParam().drawsNumber);
+    if (text) {
+        EXPECT_EQ(*text, q("42"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, RecordNumberTitleTest,
+                         ::testing::Values(TitleCase{"ID", true}, TitleCase{"id", false},
+                                           TitleCase{"Id", false}, TitleCase{"ID ", false},
+                                           TitleCase{"", false}, TitleCase{"zimu", false}));
+
+TEST(RecordNumber, DrawnTwoPixelsFromTheCellsLeftEdge)
+{
+    EXPECT_EQ(ui::recordNumberOrigin(QRect(100, 40, 60, 20)), QPoint(102, 40));
+}
+
+// Paints an empty cell of the column titled "ID" and of another column.
+TEST(RecordNumber, PaintsTheNumberOnlyInTheIDColumn)
+{
+    OpenQuery source("ID\tid\n\t\n\t\n");
+    ui::RecordModel model(source.query, ui::RecordModel::Columns::FiveBound);
+    model.bindColumn(0, u"ID");
+    model.bindColumn(2, u"Id2");
+    ui::RecordNumberDelegate delegate;
+    for (int column : {0, 2}) {
+        QImage image(80, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(10, 2, 60, 20);
+        option.font = ui::windowFont();
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        delegate.paint(&painter, option, model.index(1, column));
+        painter.end();
+        int leftmost = -1;
+        for (int x = 0; x < image.width() && leftmost < 0; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    leftmost = x;
+                    break;
+                }
+        if (column == 0) {
+            ASSERT_GE(leftmost, 12) << "the number starts at the cell's left edge + 2";
+            EXPECT_LT(leftmost, 20);
+        } else {
+            EXPECT_EQ(leftmost, -1) << "column titled Id2 got ink";
+        }
+    }
+}
+
+// ---- Keystroke routines -------------------------------------------------------------------
+
+struct KeysCase {
+    const char *name;
+    void (*send)(QTextEdit &);
+    const char *clipboardBefore;
+    const char *textAfter;
+    const char *clipboardAfter;
+};
+
+class KeystrokeTest : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(KeystrokeTest, TheBoxDoesTheWorkAfterTheCallReturns)
+{
+    QTextEdit box;
+    box.setAcceptRichText(false);
+    box.setPlainText(q("kʷʰ a"));
+    box.show();
+    box.activateWindow();
+    box.selectAll();
+    QApplication::clipboard()->setText(q(GetParam().clipboardBefore));
+    GetParam().send(box);
+    EXPECT_EQ(box.toPlainText(), q("kʷʰ a")) << "nothing happens before the event loop runs";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box.hasFocus());
+    EXPECT_EQ(box.toPlainText(), q(GetParam().textAfter));
+    EXPECT_EQ(QApplication::clipboard()->text(), q(GetParam().clipboardAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, KeystrokeTest,
+    ::testing::Values(KeysCase{"Copy", ui::sendCopyKeys, "old", "kʷʰ a", "kʷʰ a"},
+                      KeysCase{"Cut", ui::sendCutKeys, "old", "", "kʷʰ a"},
+                      KeysCase{"Paste", ui::sendPasteKeys, "m̩ ŋ̩", "m̩ ŋ̩", "m̩ ŋ̩"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tongyin::test

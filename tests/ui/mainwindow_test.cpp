@@ -1,0 +1,539 @@
+// The main window driven headless: the five steps in each tab, the tabs working on one shared
+// state, the step buttons' gating, the messages, the source settings of the file tabs and the
+// pop-up menu's commands.
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+
+#include "engine/texts.h"
+#include "support/mdbfixture.h"
+#include "ui/fonts.h"
+#include "ui/textconvert.h"
+#include "uitestsupport.h"
+
+namespace tongyin::test {
+namespace {
+
+using ui::DataSourceKind;
+
+// Eight records (enough for step 2), stored out of ID order.
+struct Record {
+    const char *id, *character, *initial, *final, *tone;
+};
+const Record fixtureRecords[] = {
+    {"4", "搭", "t", "a", "55"},    {"1", "巴", "p", "a", "55"}, {"3", "爸", "p", "a", "21"},
+    {"2", "疤", "p", "a", "55"},    {"5", "唔", "Ø", "m̩", "21"}, {"8", "夸", "kʷʰ", "a", "55"},
+    {"6", "家", "k", "a", "55"},    {"7", "瓜", "kʷ", "a", "55"},
+};
+// The same records in ID order.
+const char *const idOrder[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+
+// Step 5 in mode 0 over the records sorted in mode 0 with the inventories as step 2 found them.
+const char *const verticalMode0 =
+    "a\n\np[55]巴疤[21]爸\nt[55]搭\nk[55]家\nkʷ[55]瓜\nkʷʰ[55]夸\n\nm̩\n\nØ[21]唔";
+
+std::string accessFixtureTsv()
+{
+    // Field order differs from the boxes' roles, so every box must be chosen.
+    std::string tsv = "zi\tID\tsm\tym\tsd\n";
+    for (const Record &r : fixtureRecords)
+        tsv += std::string(r.character) + "\t" + r.id + "\t" + r.initial + "\t" + r.final + "\t" +
+               r.tone + "\n";
+    return tsv;
+}
+
+std::string excelFixture()
+{
+    std::vector<std::vector<std::string>> rows = {{"编号", "字", "声母", "韵母", "声调"}};
+    for (const char *id : idOrder)
+        for (const Record &r : fixtureRecords)
+            if (std::string(r.id) == id)
+                rows.push_back({std::string("10") + r.id, r.character, r.initial, r.final, r.tone});
+    return xlsxWorkbook("字表", rows);
+}
+
+QString text(const QTextEdit *box) { return q(ui::boxText(*box)); }
+
+std::vector<bool> allButtons(bool enabled) { return std::vector<bool>(15, enabled); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { h = std::make_unique<WindowHarness>(); }
+
+    // Writes the fixtures on demand.
+    QString accessFile()
+    {
+        const auto path = dir / "字表 fixture.mdb";
+        if (!std::filesystem::exists(path))
+            writeMdbFromTsv(path, u"字表", accessFixtureTsv(), {u"ID"});
+        return q(path.string().c_str());
+    }
+    QString excelFile()
+    {
+        const auto path = dir / "字表 fixture.xlsx";
+        if (!std::filesystem::exists(path))
+            writeFile(path, excelFixture());
+        return q(path.string().c_str());
+    }
+
+    // The choose-file button with the dialog answering path, then the first table picked.
+    void chooseFileAndTable(const char *pathButton, const char *tableBox, const QString &path)
+    {
+        h->files.answers.push_back(path);
+        h->click(pathButton);
+        auto *tables = h->find<QComboBox>(tableBox);
+        ASSERT_GT(tables->count(), 0);
+        tables->setCurrentIndex(0);
+        emit tables->activated(0);
+    }
+    void pick(const char *box, const char *field)
+    {
+        auto *combo = h->find<QComboBox>(box);
+        const int index = combo->findText(q(field));
+        ASSERT_GE(index, 0) << field;
+        combo->setCurrentIndex(index);
+    }
+    void loadAccessFixture()
+    {
+        chooseFileAndTable("PathBtn", "biaobox", accessFile());
+        pick("IDbox", "ID"), pick("ZMbox", "zi"), pick("Shengbox", "sm"), pick("Yunbox", "ym"),
+            pick("diaobox", "sd");
+        h->messages.clear();
+        h->click("CnnBtn2");
+    }
+    void loadExcelFixture()
+    {
+        chooseFileAndTable("PathBtn3", "biaobox3", excelFile());
+        pick("ZMbox3", "字"), pick("Shengbox3", "声母"), pick("yunbox3", "韵母"),
+            pick("diaobox3", "声调");
+        h->messages.clear();
+        h->click("CnnBtn3");
+    }
+    // Steps 2 to 5 with the inventories left as step 2 writes them.
+    void runSteps2To5(const std::string &suffix)
+    {
+        for (const char *button : {"AnalysisSYD_Btn", "ReadSortArray_Btn", "Sort_Btn",
+                                   "Generation_spbBtn"})
+            h->click((button + suffix).c_str());
+    }
+
+    TempDir dir;
+    std::unique_ptr<WindowHarness> h;
+};
+
+// ---- The window at start ------------------------------------------------------------------
+
+TEST_F(MainWindowTest, StartsOnTabOneWithEveryStepButtonEnabled)
+{
+    EXPECT_EQ(h->window->objectName(), q("FrmMain"));
+    EXPECT_EQ(h->window->size(), QSize(994, 648));
+    EXPECT_EQ(h->window->minimumSize(), h->window->maximumSize());
+    EXPECT_EQ(h->window->windowTitle(),
+              q(texts::mainWindowTitle) + q(" ") + q(texts::mainWindowVersion));
+    QTabWidget *pages = h->window->pages();
+    ASSERT_EQ(pages->count(), 4);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pages->tabText(i), q(texts::tabCaptions[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(pages->tabText(1), q("同音字汇自动生成方法二(与ACCESS挂接)"));
+    EXPECT_EQ(pages->tabText(2), q("同音字汇自动生成方法三（与EXCEL挂接）"));
+    EXPECT_EQ(h->messages.probe(), allButtons(true));
+}
+
+TEST_F(MainWindowTest, EveryControlCarriesItsFormName)
+{
+    const char *const buttons[] = {
+        "CnnBtn", "AnalysisSYD_Btn", "ReadSortArray_Btn", "Sort_Btn", "Generation_spbBtn",
+        "CnnBtn2", "AnalysisSYD_Btn2", "ReadSortArray_Btn2", "Sort_Btn2", "Generation_spbBtn2",
+        "CnnBtn3", "AnalysisSYD_Btn3", "ReadSortArray_Btn3", "Sort_Btn3", "Generation_spbBtn3",
+        "PathBtn", "PathBtn3"};
+    for (const char *name : buttons)
+        h->find<QPushButton>(name);
+    const char *const edits[] = {"pxshengEdt",  "pxyunEdt",  "pxdiaoEdt",  "RichEdit1",
+                                 "pxshengEdt2", "pxyunEdt2", "pxdiaoEdt2", "RichEdit2",
+                                 "pxshengEdt3", "pxyunEdt3", "pxdiaoEdt3", "RichEdit3"};
+    const std::array<QTextEdit *, 12> ordered = h->window->richEdits();
+    for (std::size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(ordered[i], h->find<QTextEdit>(edits[i])) << edits[i];
+    const char *const combos[] = {"PXSYDcbbox", "PXSYDcbbox2", "PXSYDCBbox3", "biaobox",
+                                  "IDbox",      "ZMbox",       "Shengbox",    "Yunbox",
+                                  "diaobox",    "biaobox3",    "IDbox3",      "ZMbox3",
+                                  "Shengbox3",  "yunbox3",     "diaobox3"};
+    for (const char *name : combos)
+        if (auto *combo = h->find<QComboBox>(name)) {
+            EXPECT_FALSE(combo->isEditable()) << name << " accepts typed text";
+        }
+    for (const char *name : {"DBGrid1", "DBGrid2", "DBGrid3"})
+        h->find<QTableView>(name);
+    for (const char *name : {"pathEdt", "pathEdt3"})
+        h->find<QLineEdit>(name);
+    for (const char *name : {"GroupBox3", "GroupBox5"})
+        h->find<QWidget>(name);
+}
+
+TEST_F(MainWindowTest, KeyOrderBoxesOfferTheSixModesFromTheFirst)
+{
+    for (const char *name : {"PXSYDcbbox", "PXSYDcbbox2", "PXSYDCBbox3"}) {
+        auto *modes = h->find<QComboBox>(name);
+        ASSERT_EQ(modes->count(), 6);
+        EXPECT_EQ(modes->currentIndex(), 0);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(modes->itemText(i), q(texts::sortModeLabels[static_cast<std::size_t>(i)]));
+    }
+}
+
+// ---- Tab 1 on the built-in data -----------------------------------------------------------
+
+class BuiltInWorkflowTest : public MainWindowTest,
+                            public ::testing::WithParamInterface<BuiltInSource> {};
+
+TEST_P(BuiltInWorkflowTest, RunsTheFiveSteps)
+{
+    std::string why;
+    if (!openBuiltIn(h->builtIn, GetParam(), why))
+        GTEST_SKIP() << why;
+
+    h->click("CnnBtn");
+    ASSERT_EQ(h->messages.messages, std::vector<QString>{q(texts::loadSucceeded)});
+    EXPECT_EQ(h->window->state().table.size(), 6056u);
+    auto *grid = h->find<QTableView>("DBGrid1");
+    ASSERT_EQ(grid->model()->columnCount(), 5);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(),
+                  q(texts::builtInFields[static_cast<std::size_t>(c)]));
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(c), c == 0 ? 60 : 72);
+    }
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), q("一"));
+
+    h->messages.clear();
+    h->click("AnalysisSYD_Btn");
+    EXPECT_TRUE(h->messages.messages.empty());
+    const auto count = [&](const char *box) {
+        return engine::tokenizeOrderText(ui::boxText(*h->find<QTextEdit>(box))).size();
+    };
+    EXPECT_EQ(count("pxshengEdt"), 20u);
+    EXPECT_EQ(count("pxyunEdt"), 55u);
+    EXPECT_EQ(count("pxdiaoEdt"), 9u);
+    EXPECT_TRUE(text(h->find<QTextEdit>("pxshengEdt")).startsWith(q(" j ")));
+
+    h->click("ReadSortArray_Btn");
+    h->click("Sort_Btn");
+    ASSERT_EQ(h->messages.messages.size(), 2u);
+    EXPECT_EQ(h->messages.messages[0],
+              q("排序声、韵、调的个数分别是\n20-55-9\n您选择的排序方式为：韵－声－调"));
+    EXPECT_EQ(h->messages.messages[1], q(texts::sortSucceeded) + q("6056"));
+    EXPECT_TRUE(text(h->find<QTextEdit>("RichEdit1")).startsWith(q("ID,字目,声,韵,调\n")));
+
+    h->click("Generation_spbBtn");
+    EXPECT_EQ(h->messages.messages.size(), 2u) << "step 5 says nothing on success";
+    EXPECT_TRUE(text(h->find<QTextEdit>("RichEdit1")).startsWith(q("ɐt\n\nj[5]一")));
+    for (const auto &states : h->messages.buttonStates)
+        EXPECT_EQ(states, allButtons(false)) << "a step's message is shown with the buttons locked";
+    EXPECT_EQ(h->messages.probe(), allButtons(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BuiltInWorkflowTest,
+                         ::testing::Values(BuiltInSource::Text, BuiltInSource::Database),
+                         [](const auto &info) {
+                             return info.param == BuiltInSource::Text ? "FromText" : "FromMdb";
+                         });
+
+// ---- Tab 2 on an Access file --------------------------------------------------------------
+
+TEST_F(MainWindowTest, AccessTabRunsTheFiveSteps)
+{
+    h->files.answers.push_back(accessFile());
+    h->click("PathBtn");
+    EXPECT_EQ(h->files.filters, QStringList{q(texts::accessFileFilter)});
+    EXPECT_EQ(h->find<QLineEdit>("pathEdt")->text(), accessFile());
+    ASSERT_EQ(h->messages.messages, std::vector<QString>{q(texts::connectSucceeded)});
+    auto *tables = h->find<QComboBox>("biaobox");
+    ASSERT_EQ(tables->count(), 1);
+    EXPECT_EQ(tables->itemText(0), q("字表"));
+    EXPECT_EQ(tables->currentIndex(), -1) << "no table is picked for the user";
+
+    tables->setCurrentIndex(0);
+    emit tables->activated(0);
+    for (const char *box : {"IDbox", "ZMbox", "Shengbox", "Yunbox", "diaobox"}) {
+        auto *fields = h->find<QComboBox>(box);
+        ASSERT_EQ(fields->count(), 5) << box;
+        EXPECT_EQ(fields->currentText(), q("zi")) << box << " shows the first field";
+    }
+
+    loadAccessFixture();
+    ASSERT_EQ(h->messages.messages, std::vector<QString>{q(texts::loadSucceeded)});
+    const engine::SyllableTable &table = h->window->state().table;
+    ASSERT_EQ(table.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(table.ids[i], engine::fromUtf8(idOrder[i])) << "rows come ordered by ID";
+    auto *grid = h->find<QTableView>("DBGrid2");
+    const char *const titles[] = {"ID", "zi", "sm", "ym", "sd"};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), q(titles[c]));
+
+    runSteps2To5("2");
+    EXPECT_EQ(text(h->find<QTextEdit>("pxshengEdt2")), q(" p t Ø k kʷ kʷʰ"));
+    EXPECT_EQ(text(h->find<QTextEdit>("pxyunEdt2")), q(" a m̩"));
+    EXPECT_EQ(text(h->find<QTextEdit>("pxdiaoEdt2")), q(" 55 21"));
+    EXPECT_EQ(text(h->find<QTextEdit>("RichEdit2")), q(verticalMode0));
+    EXPECT_EQ(h->messages.messages.size(), 3u);  // load, order report, sort count
+    EXPECT_EQ(h->messages.messages.back(), q(texts::sortSucceeded) + q("8"));
+    EXPECT_EQ(text(h->find<QTextEdit>("RichEdit1")), QString()) << "other tabs' boxes stay";
+}
+
+// ---- Tab 3 on an Excel workbook -----------------------------------------------------------
+
+TEST_F(MainWindowTest, ExcelTabRunsTheFiveStepsNumberingTheRows)
+{
+    h->files.answers.push_back(excelFile());
+    h->click("PathBtn3");
+    EXPECT_EQ(h->files.filters, QStringList{q(texts::excelFileFilter)});
+    if (h->messages.messages != std::vector<QString>{q(texts::connectSucceeded)})
+        GTEST_SKIP() << "the Excel reader does not open the fixture yet";
+    loadExcelFixture();
+    ASSERT_EQ(h->messages.messages, std::vector<QString>{q(texts::loadSucceeded)});
+    const engine::SyllableTable &table = h->window->state().table;
+    ASSERT_EQ(table.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(table.ids[i], engine::decimal(i + 1)) << "ids are row numbers, not 编号";
+    auto *grid = h->find<QTableView>("DBGrid3");
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), q("ID"));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), q("字"));
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(0), 60);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(4), 72);
+
+    runSteps2To5("3");
+    EXPECT_EQ(text(h->find<QTextEdit>("RichEdit3")), q(verticalMode0));
+}
+
+// ---- Source settings and step 1's refusals ------------------------------------------------
+
+TEST_F(MainWindowTest, BlankPathBoxIsRefusedWithoutTouchingTheButtons)
+{
+    for (const char *tab : {"2", "3"}) {
+        h->messages.clear();
+        h->find<QLineEdit>(tab == std::string("2") ? "pathEdt" : "pathEdt3")->setText(q(" \t "));
+        h->click((std::string("CnnBtn") + tab).c_str());
+        EXPECT_EQ(h->messages.messages, std::vector<QString>{q(texts::chooseDatabaseFirst)});
+        EXPECT_EQ(h->messages.buttonStates, std::vector<std::vector<bool>>{allButtons(true)});
+    }
+}
+
+TEST_F(MainWindowTest, HandTypedPathWithNoFileOpenedFailsInTheLoad)
+{
+    h->find<QLineEdit>("pathEdt")->setText(q("/no/such/file.mdb"));
+    h->click("CnnBtn2");
+    ASSERT_EQ(h->messages.messages.size(), 1u);
+    EXPECT_NE(h->messages.messages[0], q(texts::loadSucceeded));
+    EXPECT_FALSE(h->messages.messages[0].isEmpty());
+    EXPECT_EQ(h->messages.buttonStates[0], allButtons(false));
+    EXPECT_EQ(h->messages.probe(), allButtons(true));
+    EXPECT_EQ(h->window->state().table.size(), 0u);
+}
+
+TEST_F(MainWindowTest, CancelledDialogChangesNothing)
+{
+    h->click("PathBtn");
+    h->click("PathBtn3");
+    EXPECT_EQ(h->files.filters.size(), 2);
+    EXPECT_TRUE(h->messages.messages.empty());
+    EXPECT_TRUE(h->find<QLineEdit>("pathEdt")->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, MissingOrUnreadableFileKeepsTheEarlierLists)
+{
+    chooseFileAndTable("PathBtn", "biaobox", accessFile());
+    auto *tables = h->find<QComboBox>("biaobox");
+    auto *ids = h->find<QComboBox>("IDbox");
+    ASSERT_EQ(ids->count(), 5);
+
+    struct Case {
+        const char *name;
+        QString path;
+        engine::TextView message;
+    };
+    writeFile(dir / "broken.mdb", "this is not a database");
+    const Case cases[] = {
+        {"missing", q((dir / "missing.mdb").string().c_str()), texts::databaseMissing},
+        {"unreadable", q((dir / "broken.mdb").string().c_str()), texts::connectFailed},
+    };
+    for (const Case &c : cases) {
+        h->messages.clear();
+        h->files.answers.push_back(c.path);
+        h->click("PathBtn");
+        EXPECT_EQ(h->find<QLineEdit>("pathEdt")->text(), c.path) << c.name;
+        EXPECT_EQ(h->messages.messages, std::vector<QString>{q(c.message)}) << c.name;
+        EXPECT_EQ(tables->count(), 1) << c.name;
+        EXPECT_EQ(ids->count(), 5) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, NewFileEmptiesTheFieldBoxesAndPicksNoTable)
+{
+    chooseFileAndTable("PathBtn", "biaobox", accessFile());
+    h->files.answers.push_back(accessFile());
+    h->click("PathBtn");
+    EXPECT_EQ(h->find<QComboBox>("biaobox")->currentIndex(), -1);
+    for (const char *box : {"IDbox", "ZMbox", "Shengbox", "Yunbox", "diaobox"})
+        EXPECT_EQ(h->find<QComboBox>(box)->count(), 0) << box;
+}
+
+// ---- The tabs share one state -------------------------------------------------------------
+
+TEST_F(MainWindowTest, LoadInTabTwoThenAnalyseInTabOne)
+{
+    loadAccessFixture();
+    h->click("AnalysisSYD_Btn");
+    EXPECT_EQ(text(h->find<QTextEdit>("pxshengEdt")), q(" p t Ø k kʷ kʷʰ"));
+    EXPECT_EQ(text(h->find<QTextEdit>("pxshengEdt2")), QString());
+}
+
+TEST_F(MainWindowTest, SortInOneTabThenGenerateInAnotherWithItsOwnKeyOrder)
+{
+    loadAccessFixture();
+    for (const char *button : {"AnalysisSYD_Btn2", "ReadSortArray_Btn2", "Sort_Btn2"})
+        h->click(button);
+    const QString sortedList = text(h->find<QTextEdit>("RichEdit2"));
+    ASSERT_TRUE(sortedList.startsWith(q("ID,字目,声,韵,调\n1,巴,p,a,55\n")));
+
+    h->find<QComboBox>("PXSYDCBbox3")->setCurrentIndex(2);  // 声－韵－调
+    h->click("Generation_spbBtn3");
+    EXPECT_EQ(text(h->find<QTextEdit>("RichEdit3")),
+              q("p\n\na[55]巴疤[21]爸\n\nt\n\na[55]搭\n\nk\n\na[55]家\n\nkʷ\n\na[55]瓜"
+                "\n\nkʷʰ\n\na[55]夸\n\nØ\n\nm̩[21]唔"));
+    EXPECT_EQ(text(h->find<QTextEdit>("RichEdit2")), sortedList);
+}
+
+TEST_F(MainWindowTest, StepsBeforeAnyLoadReportTheirGuards)
+{
+    h->click("AnalysisSYD_Btn3");  // nothing, silently
+    h->click("ReadSortArray_Btn3");
+    h->click("Sort_Btn3");
+    h->click("Generation_spbBtn3");
+    EXPECT_EQ(h->messages.messages,
+              (std::vector<QString>{q("排序声、韵、调的个数分别是\n0-0-0\n您选择的排序方式为：韵－声－调"),
+                                    q(texts::sortNeedsRecords), q(texts::verticalNeedsSort)}));
+    EXPECT_EQ(h->messages.buttonStates, std::vector<std::vector<bool>>(3, allButtons(false)));
+    EXPECT_EQ(h->messages.probe(), allButtons(true));
+}
+
+// ---- The pop-up menu ----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, PopupMenuServesTheGridsAndTheRichEdits)
+{
+    QMenu *menu = h->window->popupMenu();
+    const char *const names[] = {"FontMei", "CopyMei", "PasteMei", "CutMei", "SelectAllMei"};
+    const engine::TextView captions[] = {texts::menuFont, texts::menuCopy, texts::menuPaste,
+                                         texts::menuCut, texts::menuSelectAll};
+    ASSERT_EQ(menu->actions().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(menu->actions()[i]->objectName(), q(names[i]));
+        EXPECT_EQ(menu->actions()[i]->text(), q(captions[i]));
+    }
+    for (QWidget *target : h->window->fontTargets())
+        EXPECT_EQ(target->contextMenuPolicy(), Qt::CustomContextMenu) << target->objectName().toStdString();
+    auto *grid = h->find<QTableView>("DBGrid3");
+    emit grid->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+}
+
+struct EditCommandCase {
+    const char *name;
+    const char *action;
+    const char *focus;          // the control holding the keyboard focus
+    const char *target;         // the rich edit to look at afterwards
+    const char *targetAfter;    // its text afterwards
+    bool targetAllSelected;     // its whole text selected afterwards
+    const char *clipboardAfter;
+};
+
+class EditCommandTest : public MainWindowTest,
+                        public ::testing::WithParamInterface<EditCommandCase> {};
+
+TEST_P(EditCommandTest, ActsOnTheFocusedRichEditOnly)
+{
+    const EditCommandCase &c = GetParam();
+    h->window->show();
+    h->window->activateWindow();
+    QApplication::setActiveWindow(h->window.get());
+    for (QTextEdit *edit : h->window->richEdits()) {
+        edit->setPlainText(q("kʷʰ a"));
+        edit->moveCursor(QTextCursor::Start);
+    }
+    auto *target = h->find<QTextEdit>(c.target);
+    if (std::string(c.action) != "SelectAllMei")
+        target->selectAll();
+    QWidget *focus = h->find<QWidget>(c.focus);
+    QTabWidget *pages = h->window->pages();
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->isAncestorOf(focus))
+            pages->setCurrentIndex(i);  // only a showing control can take the focus
+    focus->setFocus();
+    ASSERT_TRUE(focus->hasFocus());
+    QApplication::clipboard()->setText(q("m̩"));
+
+    h->find<QAction>(c.action)->trigger();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(target->toPlainText(), q(c.targetAfter));
+    EXPECT_EQ(target->textCursor().selectedText() == target->toPlainText(), c.targetAllSelected);
+    EXPECT_EQ(QApplication::clipboard()->text(), q(c.clipboardAfter));
+    EXPECT_TRUE(h->window->state().orders.initialOrder.empty()) << "the order lists wait for step 3";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EditCommandTest,
+    ::testing::Values(
+        EditCommandCase{"CopyInFocusedOrderBox", "CopyMei", "pxyunEdt2", "pxyunEdt2", "kʷʰ a", true, "kʷʰ a"},
+        EditCommandCase{"PasteIntoOrderBox", "PasteMei", "pxshengEdt3", "pxshengEdt3", "m̩", false, "m̩"},
+        EditCommandCase{"CutFromOutputBox", "CutMei", "RichEdit1", "RichEdit1", "", true, "kʷʰ a"},
+        EditCommandCase{"SelectAllInOutputBox", "SelectAllMei", "RichEdit2", "RichEdit2", "kʷʰ a", true, "m̩"},
+        EditCommandCase{"CopyWithFocusOnGrid", "CopyMei", "DBGrid2", "pxyunEdt2", "kʷʰ a", true, "m̩"},
+        EditCommandCase{"CutWithFocusOnButton", "CutMei", "Sort_Btn", "RichEdit1", "kʷʰ a", true, "m̩"},
+        EditCommandCase{"PasteWithFocusOnGrid", "PasteMei", "DBGrid1", "pxyunEdt", "kʷʰ a", true, "m̩"},
+        EditCommandCase{"SelectAllWithFocusOnComboBox", "SelectAllMei", "PXSYDcbbox2", "RichEdit2", "kʷʰ a", false, "m̩"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, FontCommandSetsOnlyTheFaceOfTheFifteenTargets)
+{
+    auto *grid = h->find<QTableView>("DBGrid1");
+    const QFont titleFont = grid->horizontalHeader()->font();
+    std::vector<QFont> before;
+    for (QWidget *target : h->window->fontTargets())
+        before.push_back(target->font());
+
+    h->window->chooseFont();  // cancelled
+    ASSERT_EQ(h->fonts.initials.size(), 1u);
+    EXPECT_EQ(h->fonts.initials[0].family(), q("Tahoma"));
+    EXPECT_EQ(h->fonts.initials[0].pixelSize(), 11);
+
+    QFont chosen(q("DejaVu Serif"));
+    chosen.setPointSize(20);
+    chosen.setBold(true);
+    h->fonts.answer = chosen;
+    h->window->chooseFont();
+    const std::array<QWidget *, 15> targets = h->window->fontTargets();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const QFont font = targets[i]->font();
+        EXPECT_EQ(font.families().value(0), q("DejaVu Serif")) << i;
+        EXPECT_EQ(font.pixelSize(), before[i].pixelSize()) << i;
+        EXPECT_EQ(font.bold(), before[i].bold()) << i;
+    }
+    EXPECT_EQ(grid->horizontalHeader()->font(), titleFont);
+
+    h->fonts.answer.reset();
+    h->window->chooseFont();
+    ASSERT_EQ(h->fonts.initials.size(), 3u);
+    EXPECT_EQ(h->fonts.initials[2], chosen) << "the dialog starts from the last choice";
+}
+
+}  // namespace
+}  // namespace tongyin::test

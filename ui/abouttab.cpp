@@ -1,0 +1,56 @@
+#include "ui/abouttab.h"
+
+#include <QLabel>
+
+#include "engine/texts.h"
+#include "ui/fonts.h"
+#include "ui/linklabel.h"
+#include "ui/textconvert.h"
+
+namespace tongyin::ui {
+
+namespace {
+
+LinkLabel *makeLink(const texts::LinkSetting &link, const QString &name, int top, QWidget *parent)
+{
+    const QString address = toQString(link.address);
+    auto *label = new LinkLabel(toQString(link.text) + toQString(texts::linkColon) + address,
+                                QUrl(address), parent);
+    label->setObjectName(name);
+    label->setFont(aboutLinkFont());
+    label->adjustSize();
+    label->move(95, top);
+    return label;
+}
+
+}  // namespace
+
+AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
+{
+    auto *acknowledgement = new QLabel(toQString(texts::aboutAcknowledgement), this);
+    acknowledgement->setObjectName(QStringLiteral("Label25"));
+    acknowledgement->setWordWrap(true);
+    acknowledgement->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    acknowledgement->setFont(aboutTitleFont());
+    acknowledgement->setMargin(6);
+    acknowledgement->setAutoFillBackground(true);
+    QPalette silver = acknowledgement->palette();
+    silver.setColor(QPalette::Window, QColor(192, 192, 192));
+    silver.setColor(QPalette::WindowText, QColor(0, 0, 0));
+    acknowledgement->setPalette(silver);
+    acknowledgement->setGeometry(0, 0, 990, 273);
+
+    makeLink(texts::firstDownloadLink, QStringLiteral("Label26"), 290, this);
+    makeLink(texts::secondDownloadLink, QStringLiteral("Label27"), 330, this);
+
+    auto *notice = new QLabel(toQString(texts::aboutNotice), this);
+    notice->setObjectName(QStringLiteral("Label28"));
+    notice->setFont(aboutLinkFont());
+    QPalette red = notice->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    notice->setPalette(red);
+    notice->adjustSize();
+    notice->move(95, 384);
+}
+
+}  // namespace tongyin::ui

@@ -1,0 +1,36 @@
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+
+namespace tongyin::ui {
+
+QString qtFileFilter(const QString &filter)
+{
+    const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return filter;
+    QString patterns = filter.mid(bar + 1);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return filter.left(bar) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+std::optional<QString> FileDialogChooser::chooseFile(QWidget *parent, const QString &filter)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                                      qtFileFilter(filter));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QFont> FontDialogChooser::chooseFont(QWidget *parent, const QFont &initial)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    if (!ok)
+        return std::nullopt;
+    return font;
+}
+
+}  // namespace tongyin::ui

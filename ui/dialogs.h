@@ -1,0 +1,40 @@
+// Tongyin — the file-open and font dialogs behind small interfaces that tests can answer.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace tongyin::ui {
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // A modal file-open dialog with the filter "description|*.a;*.b"; the chosen file's full
+    // path, or nothing when cancelled.
+    virtual std::optional<QString> chooseFile(QWidget *parent, const QString &filter) = 0;
+};
+
+class FontChooser {
+public:
+    virtual ~FontChooser() = default;
+    // A modal font dialog starting from initial; the confirmed font, or nothing when cancelled.
+    virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
+};
+
+// "description|*.a;*.b" in the form QFileDialog takes: "description (*.a *.b)".
+QString qtFileFilter(const QString &filter);
+
+class FileDialogChooser : public FileChooser {
+public:
+    std::optional<QString> chooseFile(QWidget *parent, const QString &filter) override;
+};
+
+class FontDialogChooser : public FontChooser {
+public:
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+};
+
+}  // namespace tongyin::ui

@@ -1,0 +1,15 @@
+// Tongyin — the keystroke routines of the editing commands. Each gives the box the keyboard
+// focus and posts the Ctrl shortcut to it (press Ctrl, press the letter, release the letter,
+// release Ctrl), so that the box's own key handling cuts, copies or pastes once the calling
+// handler has returned to the event loop. They neither wait for that nor check it.
+#pragma once
+
+class QTextEdit;
+
+namespace tongyin::ui {
+
+void sendCutKeys(QTextEdit &edit);    // Ctrl+X
+void sendCopyKeys(QTextEdit &edit);   // Ctrl+C
+void sendPasteKeys(QTextEdit &edit);  // Ctrl+V
+
+}  // namespace tongyin::ui

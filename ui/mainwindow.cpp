@@ -1,0 +1,240 @@
+#include "ui/mainwindow.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "engine/texts.h"
+#include "ui/abouttab.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/hanshu.h"
+#include "ui/messagesink.h"
+#include "ui/textconvert.h"
+
+namespace tongyin::ui {
+
+namespace {
+
+const QColor windowColour(225, 238, 225);
+
+void fillBackground(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+QString tabStripStyle()
+{
+    // 28 x 230 pixels per tab, borders included.
+    return QStringLiteral(
+        "QTabWidget::pane { border: 1px solid rgb(0, 128, 0); top: -1px; }"
+        "QTabBar::tab { width: 226px; height: 24px; margin: 0px;"
+        "  background: rgb(128, 128, 64); border: 2px outset rgb(0, 128, 64); }"
+        "QTabBar::tab:selected { background: rgb(230, 240, 230); }");
+}
+
+}  // namespace
+
+MainWindow::MainWindow(datasource::Connection &builtInConnection, MessageSink &messages,
+                       FileChooser &files, FontChooser &fonts, QWidget *parent)
+    : QWidget(parent), messages_(messages), files_(files), fonts_(fonts),
+      fontDialogFont_(fontDialogStart())
+{
+    setUpWindow();
+    createPopupMenu();
+    createPages(builtInConnection);
+    attachPopupMenu();
+    formCreate();
+}
+
+MainWindow::~MainWindow()
+{
+    // The panels' queries refer to the connections and the state: they go first.
+    delete pages_;
+}
+
+void MainWindow::setUpWindow()
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(toQString(texts::mainWindowTitle) + QLatin1Char(' ') +
+                   toQString(texts::mainWindowVersion));
+    setFixedSize(994, 648);
+    fillBackground(this, windowColour);
+    setFont(windowFont());
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void MainWindow::createPopupMenu()
+{
+    popupMenu_ = new QMenu(this);
+    popupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    const struct {
+        const char *name;
+        engine::TextView caption;
+        void (MainWindow::*handler)();
+    } items[] = {
+        {"FontMei", texts::menuFont, &MainWindow::chooseFont},
+        {"CopyMei", texts::menuCopy, &MainWindow::copy},
+        {"PasteMei", texts::menuPaste, &MainWindow::paste},
+        {"CutMei", texts::menuCut, &MainWindow::cut},
+        {"SelectAllMei", texts::menuSelectAll, &MainWindow::selectAll},
+    };
+    for (const auto &item : items) {
+        QAction *action = popupMenu_->addAction(toQString(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, item.handler);
+    }
+}
+
+void MainWindow::createPages(datasource::Connection &builtInConnection)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("AdvPageControl1"));
+    pages_->setStyleSheet(tabStripStyle());
+    fillBackground(pages_, QColor(142, 187, 142));
+    pages_->tabBar()->setCursor(Qt::PointingHandCursor);
+    pages_->tabBar()->setExpanding(false);
+    pages_->tabBar()->setDrawBase(false);
+    layout->addWidget(pages_);
+
+    const std::array<DataSourceKind, 3> kinds = {
+        DataSourceKind::BuiltIn, DataSourceKind::AccessFile, DataSourceKind::ExcelFile};
+    const std::array<datasource::Connection *, 3> connections = {
+        &builtInConnection, &accessConnection_, &excelConnection_};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto *sheet = new QWidget(pages_);
+        sheet->setObjectName(QStringLiteral("AdvTabSheet") + QString::number(i + 1));
+        fillBackground(sheet, windowColour);
+        auto *sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(0, 0, 0, 0);
+        if (i < 3) {
+            PanelServices services{state_, *connections[i], messages_, files_,
+                                   [this](bool enabled) { setStepButtonsEnabled(enabled); }};
+            panels_[i] = new WorkflowPanel(kinds[i], std::move(services), sheet);
+            sheetLayout->addWidget(panels_[i]);
+        } else {
+            sheetLayout->addWidget(new AboutTab(sheet));
+        }
+        pages_->addTab(sheet, toQString(texts::tabCaptions[i]));
+    }
+}
+
+void MainWindow::attachPopupMenu()
+{
+    auto attach = [this](QAbstractScrollArea *target) {
+        target->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(target, &QWidget::customContextMenuRequested, this,
+                [this, target](const QPoint &position) {
+                    popupMenu_->popup(target->viewport()->mapToGlobal(position));
+                });
+    };
+    for (WorkflowPanel *panel : panels_)
+        attach(panel->grid());
+    for (QTextEdit *edit : richEdits())
+        attach(edit);
+}
+
+void MainWindow::formCreate() { pages_->setCurrentIndex(0); }
+
+WorkflowPanel &MainWindow::panel(DataSourceKind kind) const
+{
+    return *panels_[static_cast<std::size_t>(kind)];
+}
+
+std::array<QPushButton *, 15> MainWindow::stepButtons() const
+{
+    std::array<QPushButton *, 15> buttons{};
+    for (std::size_t p = 0; p < panels_.size(); ++p)
+        for (std::size_t b = 0; b < 5; ++b)
+            buttons[p * 5 + b] = panels_[p]->stepButtons()[b];
+    return buttons;
+}
+
+void MainWindow::setStepButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : stepButtons())
+        button->setEnabled(enabled);
+}
+
+std::array<QTextEdit *, 12> MainWindow::richEdits() const
+{
+    std::array<QTextEdit *, 12> edits{};
+    for (std::size_t p = 0; p < panels_.size(); ++p) {
+        const std::array<QTextEdit *, 4> own = panels_[p]->richEdits();
+        for (std::size_t e = 0; e < own.size(); ++e)
+            edits[p * 4 + e] = own[e];
+    }
+    return edits;
+}
+
+std::array<QWidget *, 15> MainWindow::fontTargets() const
+{
+    std::array<QWidget *, 15> targets{};
+    std::size_t n = 0;
+    for (WorkflowPanel *panel : panels_)
+        targets[n++] = panel->grid();
+    for (WorkflowPanel *panel : panels_)
+        for (std::size_t e = 0; e < 3; ++e)
+            targets[n++] = panel->richEdits()[e];
+    for (WorkflowPanel *panel : panels_)
+        targets[n++] = panel->richEdits()[3];
+    return targets;
+}
+
+// ---- The pop-up menu's commands -----------------------------------------------------------
+
+QTextEdit *MainWindow::focusedRichEdit() const
+{
+    for (QTextEdit *edit : richEdits())
+        if (edit->hasFocus())
+            return edit;
+    return nullptr;
+}
+
+void MainWindow::chooseFont()
+{
+    const std::optional<QFont> chosen = fonts_.chooseFont(this, fontDialogFont_);
+    if (!chosen)
+        return;
+    fontDialogFont_ = *chosen;
+    const QString family = chosen->family();
+    for (QWidget *target : fontTargets())
+        target->setFont(withFamily(target->font(), family));
+}
+
+void MainWindow::copy()
+{
+    if (QTextEdit *edit = focusedRichEdit())
+        sendCopyKeys(*edit);
+}
+
+void MainWindow::paste()
+{
+    if (QTextEdit *edit = focusedRichEdit())
+        sendPasteKeys(*edit);
+}
+
+void MainWindow::cut()
+{
+    if (QTextEdit *edit = focusedRichEdit())
+        sendCutKeys(*edit);
+}
+
+void MainWindow::selectAll()
+{
+    if (QTextEdit *edit = focusedRichEdit())
+        edit->selectAll();
+}
+
+}  // namespace tongyin::ui

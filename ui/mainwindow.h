@@ -1,0 +1,73 @@
+// Tongyin — the main window FrmMain: three workflow tabs and the about tab over one shared
+// WorkflowState, and the pop-up menu of the grids and text boxes.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "datasource/connection.h"
+#include "engine/workflowstate.h"
+#include "ui/workflowpanel.h"
+
+class QMenu;
+class QTabWidget;
+class QTextEdit;
+
+namespace tongyin::ui {
+
+class FileChooser;
+class FontChooser;
+class MessageSink;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // builtInConnection is the data module's; the window owns the connections of tabs 2 and 3.
+    MainWindow(datasource::Connection &builtInConnection, MessageSink &messages,
+               FileChooser &files, FontChooser &fonts, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The fifteen step buttons of the three panels, tab 1's five first.
+    void setStepButtonsEnabled(bool enabled);
+    std::array<QPushButton *, 15> stepButtons() const;
+
+    engine::WorkflowState &state() { return state_; }
+    WorkflowPanel &panel(DataSourceKind kind) const;
+    QTabWidget *pages() const { return pages_; }
+    QMenu *popupMenu() const { return popupMenu_; }
+
+    // The twelve rich edits in the order the editing commands test them.
+    std::array<QTextEdit *, 12> richEdits() const;
+    // The fifteen targets of the font command, in the order it sets them.
+    std::array<QWidget *, 15> fontTargets() const;
+
+    // The pop-up menu's commands.
+    void chooseFont();
+    void copy();
+    void paste();
+    void cut();
+    void selectAll();
+
+private:
+    void setUpWindow();
+    void createPopupMenu();
+    void createPages(datasource::Connection &builtInConnection);
+    void attachPopupMenu();
+    void formCreate();
+    QTextEdit *focusedRichEdit() const;
+
+    engine::WorkflowState state_;
+    datasource::Connection accessConnection_;  // tab 2
+    datasource::Connection excelConnection_;   // tab 3
+    MessageSink &messages_;
+    FileChooser &files_;
+    FontChooser &fonts_;
+    QFont fontDialogFont_;
+    QTabWidget *pages_ = nullptr;
+    QMenu *popupMenu_ = nullptr;
+    std::array<WorkflowPanel *, 3> panels_{};
+};
+
+}  // namespace tongyin::ui

@@ -1,0 +1,20 @@
+#include "ui/messagesink.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "engine/texts.h"
+#include "ui/textconvert.h"
+
+namespace tongyin::ui {
+
+void MessageSink::show(engine::TextView text) { show(displayText(text)); }
+
+void MessageBoxSink::show(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, toQString(texts::mainWindowTitle), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+}  // namespace tongyin::ui

@@ -1,0 +1,121 @@
+#include "ui/recordmodel.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "ui/textconvert.h"
+
+namespace tongyin::ui {
+
+RecordModel::RecordModel(const datasource::Query &query, Columns columns, QObject *parent)
+    : QAbstractTableModel(parent), query_(query), mode_(columns)
+{
+    if (mode_ == Columns::FiveBound)
+        columns_.assign(5, engine::Text());
+    refresh();
+}
+
+const datasource::TableData *RecordModel::result() const
+{
+    return query_.isOpen() ? &query_.result() : nullptr;
+}
+
+void RecordModel::refresh()
+{
+    beginResetModel();
+    const datasource::TableData *data = result();
+    if (mode_ == Columns::FollowFields) {
+        columns_.clear();
+        if (data)
+            for (const datasource::FieldInfo &field : data->fields)
+                columns_.push_back(field.name);
+    }
+    totalRows_ = data ? static_cast<int>(std::min<std::size_t>(data->rows.size(), INT_MAX)) : 0;
+    fetchedRows_ = std::min(totalRows_, fetchBatch);
+    resolveColumns();
+    endResetModel();
+}
+
+void RecordModel::resolveColumns()
+{
+    fieldOfColumn_.assign(columns_.size(), -1);
+    const datasource::TableData *data = result();
+    if (!data)
+        return;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        for (std::size_t f = 0; f < data->fields.size(); ++f) {
+            if (engine::equalsIgnoreCase(data->fields[f].name, columns_[c])) {
+                fieldOfColumn_[c] = static_cast<int>(f);
+                break;
+            }
+        }
+    }
+}
+
+bool RecordModel::bindColumn(int column, const engine::Text &fieldName)
+{
+    if (column < 0 || column >= columnCount())
+        return false;
+    columns_[static_cast<std::size_t>(column)] = fieldName;
+    resolveColumns();
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    if (fetchedRows_ > 0)
+        emit dataChanged(index(0, column), index(fetchedRows_ - 1, column));
+    return true;
+}
+
+int RecordModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : fetchedRows_;
+}
+
+int RecordModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant RecordModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const datasource::TableData *data = result();
+    if (!data || index.row() >= fetchedRows_ || index.column() >= columnCount())
+        return {};
+    const int field = fieldOfColumn_[static_cast<std::size_t>(index.column())];
+    const auto row = static_cast<std::size_t>(index.row());
+    if (field < 0 || row >= data->rows.size())
+        return QString();
+    const datasource::Value &value = data->rows[row][static_cast<std::size_t>(field)];
+    return value ? toQString(*value) : QString();
+}
+
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section < 0 || section >= columnCount())
+        return {};
+    const int field = fieldOfColumn_[static_cast<std::size_t>(section)];
+    if (field >= 0)
+        return toQString(result()->fields[static_cast<std::size_t>(field)].name);
+    return toQString(columns_[static_cast<std::size_t>(section)]);
+}
+
+bool RecordModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && fetchedRows_ < totalRows_;
+}
+
+void RecordModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int last = std::min(totalRows_, fetchedRows_ + fetchBatch) - 1;
+    beginInsertRows(QModelIndex(), fetchedRows_, last);
+    fetchedRows_ = last + 1;
+    endInsertRows();
+}
+
+}  // namespace tongyin::ui

@@ -1,0 +1,53 @@
+// Tongyin — the record grid's model: a read-only table over a query's result rows.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "datasource/query.h"
+
+namespace tongyin::ui {
+
+// Each column is bound to a field name and titled with it (with the field's own spelling when
+// the result has the field; names match without letter case). A column whose field the result
+// lacks shows empty cells. Rows are handed to the view in batches as it scrolls, so that a
+// large result opens at once.
+class RecordModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Columns {
+        FollowFields,  // one column per field of the result, rebuilt on every change
+        FiveBound,     // five columns, bound to no field until bindColumn()
+    };
+
+    RecordModel(const datasource::Query &query, Columns columns, QObject *parent = nullptr);
+
+    // Takes up the query's current result; the query's change listener calls it.
+    void refresh();
+    // Binds a column to a field name. False when there is no such column.
+    bool bindColumn(int column, const engine::Text &fieldName);
+    const engine::Text &boundField(int column) const { return columns_.at(static_cast<std::size_t>(column)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    static constexpr int fetchBatch = 1024;
+
+private:
+    void resolveColumns();
+    const datasource::TableData *result() const;
+
+    const datasource::Query &query_;
+    Columns mode_;
+    std::vector<engine::Text> columns_;
+    std::vector<int> fieldOfColumn_;  // index into the result's fields, or -1
+    int totalRows_ = 0;
+    int fetchedRows_ = 0;
+};
+
+}  // namespace tongyin::ui

@@ -1,0 +1,478 @@
+#include "ui/workflowpanel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "datasource/builtindatabase.h"
+#include "engine/texts.h"
+#include "ui/dialogs.h"
+#include "ui/fonts.h"
+#include "ui/messagesink.h"
+#include "ui/recordmodel.h"
+#include "ui/recordnumberdelegate.h"
+#include "ui/textconvert.h"
+
+namespace tongyin::ui {
+
+namespace {
+
+// The form's names of the controls that do not simply carry the panel's suffix.
+struct ControlNames {
+    const char *grid;
+    const char *outputBox;
+    const char *modeBox;
+    const char *sourceGroup;
+    const char *pathEdit;
+    const char *pathButton;
+    const char *tableBox;
+    std::array<const char *, 5> fieldBoxes;
+};
+
+const ControlNames &controlNames(DataSourceKind kind)
+{
+    static const ControlNames builtIn{"DBGrid1", "RichEdit1", "PXSYDcbbox", "", "", "", "", {}};
+    static const ControlNames access{
+        "DBGrid2", "RichEdit2", "PXSYDcbbox2", "GroupBox3", "pathEdt", "PathBtn", "biaobox",
+        {"IDbox", "ZMbox", "Shengbox", "Yunbox", "diaobox"}};
+    static const ControlNames excel{
+        "DBGrid3", "RichEdit3", "PXSYDCBbox3", "GroupBox5", "pathEdt3", "PathBtn3", "biaobox3",
+        {"IDbox3", "ZMbox3", "Shengbox3", "yunbox3", "diaobox3"}};
+    switch (kind) {
+    case DataSourceKind::BuiltIn:
+        return builtIn;
+    case DataSourceKind::AccessFile:
+        return access;
+    case DataSourceKind::ExcelFile:
+        break;
+    }
+    return excel;
+}
+
+// Sizes that differ between tab 1 and the two file tabs.
+struct PanelSizes {
+    int gridHeight;
+    QSize outputBox;
+    std::array<QSize, 3> orderBoxes;
+    int bottomGroupHeight;
+};
+
+PanelSizes panelSizes(DataSourceKind kind)
+{
+    if (kind == DataSourceKind::BuiltIn)
+        return {508, {323, 508}, {QSize(283, 94), QSize(284, 169), QSize(283, 81)}, 98};
+    return {472, {333, 466}, {QSize(275, 92), QSize(275, 151), QSize(275, 72)}, 134};
+}
+
+// Disables the fifteen step buttons for the life of a step, message boxes included.
+class StepLock {
+public:
+    explicit StepLock(const std::function<void(bool)> &setEnabled) : setEnabled_(setEnabled)
+    {
+        setEnabled_(false);
+    }
+    ~StepLock() { setEnabled_(true); }
+    StepLock(const StepLock &) = delete;
+    StepLock &operator=(const StepLock &) = delete;
+
+private:
+    const std::function<void(bool)> &setEnabled_;
+};
+
+QLabel *label(engine::TextView text, QWidget *parent)
+{
+    return new QLabel(toQString(text), parent);
+}
+
+QTextEdit *richEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new QTextEdit(parent);
+    edit->setObjectName(name);
+    edit->setAcceptRichText(false);
+    edit->setFont(contentFont());
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return edit;
+}
+
+QComboBox *dropDownList(const QString &name, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(false);
+    return box;
+}
+
+QString message(const std::exception &error)
+{
+    if (const auto *dataError = dynamic_cast<const engine::DataError *>(&error))
+        return displayText(dataError->message());
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+WorkflowPanel::WorkflowPanel(DataSourceKind kind, PanelServices services, QWidget *parent)
+    : QWidget(parent), kind_(kind), services_(std::move(services)), query_(&services_.connection)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(createGridAndBoxes(this), 1);
+    layout->addWidget(createBottomGroup(this));
+    connectHandlers();
+}
+
+WorkflowPanel::~WorkflowPanel()
+{
+    // The view and its model go before the query they read.
+    query_.setChangeListener({});
+    delete grid_;
+    delete model_;
+}
+
+QString WorkflowPanel::name(const char *base) const
+{
+    static constexpr std::array<const char *, 3> suffixes = {"", "2", "3"};
+    return QString::fromLatin1(base) + QString::fromLatin1(suffixes[static_cast<int>(kind_)]);
+}
+
+std::array<QTextEdit *, 4> WorkflowPanel::richEdits() const
+{
+    return {initialsBox_, finalsBox_, tonesBox_, outputBox_};
+}
+
+QWidget *WorkflowPanel::createGridAndBoxes(QWidget *parent)
+{
+    const ControlNames &names = controlNames(kind_);
+    const PanelSizes sizes = panelSizes(kind_);
+    auto *area = new QWidget(parent);
+    auto *row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+
+    grid_ = new QTableView(area);
+    grid_->setObjectName(QString::fromLatin1(names.grid));
+    grid_->setFixedSize(351, sizes.gridHeight);
+    grid_->setFont(contentFont());
+    grid_->horizontalHeader()->setFont(windowFont());
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(contentFont()).height() + 4);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = new RecordModel(query_,
+                             kind_ == DataSourceKind::BuiltIn ? RecordModel::Columns::FollowFields
+                                                              : RecordModel::Columns::FiveBound,
+                             this);
+    grid_->setModel(model_);
+    if (kind_ == DataSourceKind::ExcelFile)
+        grid_->setItemDelegate(new RecordNumberDelegate(grid_));
+    query_.setChangeListener([this] { model_->refresh(); });
+    row->addWidget(grid_, 0, Qt::AlignTop);
+
+    row->addWidget(createOrderBoxes(area), 1);
+
+    outputBox_ = richEdit(QString::fromLatin1(names.outputBox), area);
+    outputBox_->setFixedSize(sizes.outputBox);
+    outputBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    row->addWidget(outputBox_, 0, Qt::AlignTop);
+    return area;
+}
+
+QWidget *WorkflowPanel::createOrderBoxes(QWidget *parent)
+{
+    const PanelSizes sizes = panelSizes(kind_);
+    auto *area = new QWidget(parent);
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(3);
+    initialsBox_ = richEdit(name("pxshengEdt"), area);
+    finalsBox_ = richEdit(name("pxyunEdt"), area);
+    tonesBox_ = richEdit(name("pxdiaoEdt"), area);
+    const std::array<engine::TextView, 3> captions = {
+        texts::initialsOrderLabel, texts::finalsOrderLabel, texts::tonesOrderLabel};
+    const std::array<QTextEdit *, 3> boxes = {initialsBox_, finalsBox_, tonesBox_};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        column->addWidget(label(captions[i], area));
+        boxes[i]->setFixedSize(sizes.orderBoxes[i]);
+        column->addWidget(boxes[i]);
+    }
+    column->addSpacing(4);
+    column->addWidget(label(texts::sortModeBoxLabel, area));
+    modeBox_ = dropDownList(QString::fromLatin1(controlNames(kind_).modeBox), area);
+    for (int i = 0; i < engine::sortModeCount; ++i)
+        modeBox_->addItem(toQString(*engine::sortModeLabel(i)));
+    modeBox_->setCurrentIndex(0);
+    modeBox_->setFixedWidth(sizes.orderBoxes[0].width());
+    column->addWidget(modeBox_);
+    column->addStretch(1);
+    return area;
+}
+
+QWidget *WorkflowPanel::createBottomGroup(QWidget *parent)
+{
+    auto *group = new QGroupBox(toQString(texts::functionKeysGroup), parent);
+    group->setFixedHeight(panelSizes(kind_).bottomGroupHeight);
+    static constexpr std::array<const char *, 5> buttonNames = {
+        "CnnBtn", "AnalysisSYD_Btn", "ReadSortArray_Btn", "Sort_Btn", "Generation_spbBtn"};
+    for (std::size_t i = 0; i < stepButtons_.size(); ++i) {
+        auto *button = new QPushButton(toQString(texts::stepButtonCaptions[i]), group);
+        button->setObjectName(name(buttonNames[i]));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFixedHeight(36);
+        button->setMinimumWidth(button->sizeHint().width() + 12);
+        stepButtons_[i] = button;
+    }
+
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(6, 0, 6, 2);
+    if (!isFileTab()) {
+        for (QPushButton *button : stepButtons_)
+            row->addWidget(button, 1);
+        return group;
+    }
+    row->addWidget(createSourceSettings(group), 0, Qt::AlignTop);
+    auto *buttons = new QGridLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(stepButtons_[0], 0, 0, 1, 2);
+    buttons->addWidget(stepButtons_[1], 0, 2, 1, 4);
+    buttons->addWidget(stepButtons_[2], 1, 0, 1, 2);
+    buttons->addWidget(stepButtons_[3], 1, 2, 1, 2);
+    buttons->addWidget(stepButtons_[4], 1, 4, 1, 2);
+    row->addLayout(buttons, 1);
+    return group;
+}
+
+QWidget *WorkflowPanel::createSourceSettings(QWidget *parent)
+{
+    const ControlNames &names = controlNames(kind_);
+    auto *group = new QGroupBox(toQString(texts::sourceSettingsGroup), parent);
+    group->setObjectName(QString::fromLatin1(names.sourceGroup));
+    // 549 x 117 on the form; here its height gives way to the taller group titles of Qt's
+    // styles, so that all three rows fit inside the bottom group.
+    group->setFixedSize(549, 108);
+    auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 2, 6, 3);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+
+    pathEdit_ = new QLineEdit(group);
+    pathEdit_->setObjectName(QString::fromLatin1(names.pathEdit));
+    pathButton_ = new QPushButton(toQString(kind_ == DataSourceKind::AccessFile
+                                                ? texts::chooseAccessFileButton
+                                                : texts::chooseExcelFileButton),
+                                  group);
+    pathButton_->setObjectName(QString::fromLatin1(names.pathButton));
+    pathButton_->setMinimumWidth(pathButton_->sizeHint().width() + 8);
+    grid->addWidget(pathEdit_, 0, 0, 1, 4);
+    grid->addWidget(pathButton_, 0, 4, 1, 2);
+
+    tableBox_ = dropDownList(QString::fromLatin1(names.tableBox), group);
+    for (std::size_t i = 0; i < fieldBoxes_.size(); ++i)
+        fieldBoxes_[i] = dropDownList(QString::fromLatin1(names.fieldBoxes[i]), group);
+    // Row 2: table, ID, character; row 3: initial, final, tone; each box after its label.
+    const std::array<QComboBox *, 6> boxes = {tableBox_,      fieldBoxes_[0], fieldBoxes_[1],
+                                              fieldBoxes_[2], fieldBoxes_[3], fieldBoxes_[4]};
+    const std::array<engine::TextView, 6> captions = {
+        texts::tableBoxLabel,      texts::fieldBoxLabels[0], texts::fieldBoxLabels[1],
+        texts::fieldBoxLabels[2], texts::fieldBoxLabels[3], texts::fieldBoxLabels[4]};
+    for (int i = 0; i < 6; ++i) {
+        const int rowIndex = 1 + i / 3;
+        const int columnIndex = (i % 3) * 2;
+        grid->addWidget(label(captions[static_cast<std::size_t>(i)], group), rowIndex, columnIndex,
+                        Qt::AlignRight);
+        grid->addWidget(boxes[static_cast<std::size_t>(i)], rowIndex, columnIndex + 1);
+    }
+    for (int c = 1; c < 6; c += 2)
+        grid->setColumnStretch(c, 1);
+    return group;
+}
+
+void WorkflowPanel::connectHandlers()
+{
+    connect(stepButtons_[0], &QPushButton::clicked, this, &WorkflowPanel::connectAndLoad);
+    connect(stepButtons_[1], &QPushButton::clicked, this, &WorkflowPanel::analyse);
+    connect(stepButtons_[2], &QPushButton::clicked, this, &WorkflowPanel::readOrders);
+    connect(stepButtons_[3], &QPushButton::clicked, this, &WorkflowPanel::sort);
+    connect(stepButtons_[4], &QPushButton::clicked, this, &WorkflowPanel::generateVertical);
+    if (isFileTab()) {
+        connect(pathButton_, &QPushButton::clicked, this, &WorkflowPanel::chooseFile);
+        connect(tableBox_, &QComboBox::activated, this, &WorkflowPanel::tableChosen);
+    }
+}
+
+// ---- Step 1 -------------------------------------------------------------------------------
+
+engine::Text WorkflowPanel::loadQueryText() const
+{
+    switch (kind_) {
+    case DataSourceKind::BuiltIn:
+        return engine::Text(texts::builtInQuery);
+    case DataSourceKind::AccessFile:
+        return datasource::accessLoadQuery(engine::trimmed(toText(tableBox_->currentText())),
+                                           engine::trimmed(toText(fieldBoxes_[0]->currentText())));
+    case DataSourceKind::ExcelFile:
+        break;
+    }
+    return datasource::excelLoadQuery(engine::trimmed(toText(tableBox_->currentText())));
+}
+
+engine::LoadFields WorkflowPanel::loadFields() const
+{
+    if (kind_ == DataSourceKind::BuiltIn) {
+        const auto &f = texts::builtInFields;
+        return {engine::Text(f[0]), engine::Text(f[1]), engine::Text(f[2]), engine::Text(f[3]),
+                engine::Text(f[4])};
+    }
+    std::array<engine::Text, 5> names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = engine::trimmed(toText(fieldBoxes_[i]->currentText()));
+    if (kind_ == DataSourceKind::ExcelFile)
+        names[0].clear();  // the id is the row number
+    return {names[0], names[1], names[2], names[3], names[4]};
+}
+
+void WorkflowPanel::setUpGridColumns()
+{
+    if (model_->columnCount() < 5)
+        throw engine::DataError(engine::Text(texts::gridTooFewColumns));
+    engine::LoadFields fields = loadFields();
+    if (kind_ == DataSourceKind::ExcelFile)
+        fields.id = engine::Text(texts::rowNumberColumn);
+    const std::array<const engine::Text *, 5> names = {&fields.id, &fields.character,
+                                                       &fields.initial, &fields.final,
+                                                       &fields.tone};
+    for (int c = 0; c < 5; ++c)
+        model_->bindColumn(c, *names[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < model_->columnCount(); ++c)
+        grid_->horizontalHeader()->resizeSection(c, c == 0 ? 60 : 72);
+}
+
+void WorkflowPanel::connectAndLoad()
+{
+    if (isFileTab() && engine::isBlank(toText(pathEdit_->text()))) {
+        services_.messages.show(texts::chooseDatabaseFirst);
+        return;
+    }
+    StepLock lock(services_.setStepButtonsEnabled);
+    const engine::IdRule idRule = kind_ == DataSourceKind::ExcelFile ? engine::IdRule::RowNumber
+                                                                     : engine::IdRule::Field;
+    const engine::LoadOutcome outcome =
+        engine::connectAndLoad(services_.state.table, query_, loadQueryText(), loadFields(),
+                               idRule, [this] { setUpGridColumns(); });
+    services_.messages.show(outcome.message);
+}
+
+// ---- Steps 2 to 5 -------------------------------------------------------------------------
+
+void WorkflowPanel::analyse()
+{
+    StepLock lock(services_.setStepButtonsEnabled);
+    const engine::Analysis analysis = engine::analyseInventories(services_.state.table);
+    switch (analysis.status) {
+    case engine::Analysis::Status::TooFewRecords:
+        break;
+    case engine::Analysis::Status::Overflow:
+        services_.messages.show(analysis.message);
+        break;
+    case engine::Analysis::Status::Done:
+        setBoxText(*initialsBox_, analysis.texts.initials);
+        setBoxText(*finalsBox_, analysis.texts.finals);
+        setBoxText(*tonesBox_, analysis.texts.tones);
+        break;
+    }
+}
+
+void WorkflowPanel::readOrders()
+{
+    StepLock lock(services_.setStepButtonsEnabled);
+    const engine::Text report =
+        engine::readOrderLists(services_.state.orders, boxText(*initialsBox_),
+                               boxText(*finalsBox_), boxText(*tonesBox_),
+                               toText(modeBox_->currentText()));
+    services_.messages.show(report);
+}
+
+void WorkflowPanel::sort()
+{
+    StepLock lock(services_.setStepButtonsEnabled);
+    const engine::SortOutcome outcome = engine::sortStep(services_.state, modeBox_->currentIndex());
+    if (outcome.ok)
+        setBoxText(*outputBox_, outcome.listText);
+    services_.messages.show(outcome.message);
+}
+
+void WorkflowPanel::generateVertical()
+{
+    StepLock lock(services_.setStepButtonsEnabled);
+    const std::optional<engine::Text> table = engine::generateVerticalTable(
+        services_.state.sorted, static_cast<engine::SortMode>(modeBox_->currentIndex()));
+    if (!table)
+        services_.messages.show(texts::verticalNeedsSort);
+    else
+        setBoxText(*outputBox_, *table);
+}
+
+// ---- Source settings of the file tabs -----------------------------------------------------
+
+void WorkflowPanel::chooseFile()
+{
+    const bool access = kind_ == DataSourceKind::AccessFile;
+    const std::optional<QString> path = services_.files.chooseFile(
+        window(), toQString(access ? texts::accessFileFilter : texts::excelFileFilter));
+    if (!path)
+        return;
+    pathEdit_->setText(*path);
+    const datasource::FileChoiceOutcome outcome = datasource::openChosenFile(
+        services_.connection, access ? datasource::FileTab::Access : datasource::FileTab::Excel,
+        toText(*path));
+    services_.messages.show(outcome.message);
+    if (outcome.status == datasource::FileChoiceOutcome::Status::Opened)
+        fillTableList();
+}
+
+void WorkflowPanel::fillTableList()
+{
+    std::vector<engine::Text> names;
+    try {
+        names = services_.connection.tableNames();
+    } catch (const std::exception &error) {
+        services_.messages.show(message(error));
+        return;
+    }
+    for (QComboBox *box : fieldBoxes_)
+        box->clear();
+    tableBox_->clear();
+    for (const engine::Text &table : datasource::offeredTables(names))
+        tableBox_->addItem(toQString(table));
+    tableBox_->setCurrentIndex(-1);
+}
+
+void WorkflowPanel::tableChosen()
+{
+    for (QComboBox *box : fieldBoxes_)
+        box->clear();
+    const engine::Text table = engine::trimmed(toText(tableBox_->currentText()));
+    for (QComboBox *box : fieldBoxes_) {
+        std::vector<engine::Text> fields;
+        try {
+            fields = services_.connection.fieldNames(table);
+        } catch (const std::exception &error) {
+            services_.messages.show(message(error));
+            return;
+        }
+        for (const engine::Text &field : fields)
+            box->addItem(toQString(field));
+    }
+    for (QComboBox *box : fieldBoxes_)
+        box->setCurrentIndex(0);
+}
+
+}  // namespace tongyin::ui
