@@ -1,0 +1,600 @@
+#include "datasource/excel/ooxmlworkbook.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <charconv>
+#include <exception>
+#include <map>
+#include <memory>
+
+#include "datasource/excel/cellformat.h"
+#include "engine/texts.h"
+
+namespace tongyin::datasource::excel {
+
+namespace {
+
+[[noreturn]] void fail(TextView detail, std::string_view part = {})
+{
+    throw DataError(Text(texts::errBadFile) + Text(detail) + engine::fromUtf8(part));
+}
+
+// The local part of a name: the prefix ("x:c", "r:id") is left out. Whatever prefix a
+// writer binds to a namespace, the parts of a workbook use each local name in one sense
+// only, so matching by local name is enough and spares expat's namespace processing
+// (a third of the parse time).
+std::string_view localName(const XML_Char *name)
+{
+    const XML_Char *local = name;
+    for (const XML_Char *p = name; *p; ++p)
+        if (*p == ':')
+            local = p + 1;
+    return std::string_view(local);
+}
+
+// The attribute of this local name, or nothing.
+const char *attribute(const XML_Char **atts, std::string_view local)
+{
+    for (; atts && *atts; atts += 2)
+        if (localName(atts[0]) == local)
+            return atts[1];
+    return nullptr;
+}
+
+// Text as OOXML stores it: "_xHHHH_" stands for the UTF-16 unit HHHH.
+Text unescapeXstring(std::string_view utf8)
+{
+    Text text = engine::fromUtf8(utf8);
+    if (text.find(u"_x") == Text::npos)
+        return text;
+    Text out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            unsigned v = 0;
+            bool hex = true;
+            for (std::size_t k = i + 2; k < i + 6 && hex; ++k) {
+                const char16_t c = text[k];
+                const int d = (c >= u'0' && c <= u'9')   ? c - u'0'
+                              : (c >= u'a' && c <= u'f') ? c - u'a' + 10
+                              : (c >= u'A' && c <= u'F') ? c - u'A' + 10
+                                                         : -1;
+                hex = d >= 0;
+                v = v * 16 + unsigned(d);
+            }
+            if (hex) {
+                out.push_back(char16_t(v));
+                i += 6;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool isTrue(const char *v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); }
+
+unsigned toUnsigned(const char *v, unsigned fallback = 0)
+{
+    if (!v)
+        return fallback;
+    unsigned out = 0;
+    const std::string_view s(v);
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    return res.ec == std::errc() ? out : fallback;
+}
+
+// "B7" -> column 1, row 6 (0-based). False when the text is no cell reference.
+bool parseReference(std::string_view ref, std::uint32_t &row, std::uint32_t &column)
+{
+    std::size_t i = 0;
+    std::uint64_t col = 0;
+    for (; i < ref.size() && i < 4; ++i) {
+        char c = ref[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        if (c < 'A' || c > 'Z')
+            break;
+        col = col * 26 + std::uint64_t(c - 'A' + 1);
+    }
+    if (i == 0 || col > 16384)
+        return false;
+    std::uint64_t r = 0;
+    const std::size_t digits = i;
+    for (; i < ref.size() && i - digits < 8; ++i) {
+        if (ref[i] < '0' || ref[i] > '9')
+            return false;
+        r = r * 10 + std::uint64_t(ref[i] - '0');
+    }
+    if (i != ref.size() || i == digits || r == 0 || r > 1048576)
+        return false;
+    row = std::uint32_t(r - 1);
+    column = std::uint32_t(col - 1);
+    return true;
+}
+
+// A part's name resolved against the folder of the part that names it.
+std::string resolve(std::string_view base, std::string_view target)
+{
+    std::string path;
+    if (!target.empty() && target[0] == '/')
+        path = std::string(target.substr(1));
+    else
+        path = std::string(base) + std::string(target);
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string seg = path.substr(start, end - start);
+        if (seg == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segments.push_back(seg);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto &s : segments)
+        out += (out.empty() ? "" : "/") + s;
+    return out;
+}
+
+}  // namespace
+
+// One streaming parse: the element callbacks of the part being read.
+struct OoxmlWorkbook::Handler {
+    virtual ~Handler() = default;
+    virtual void start(std::string_view name, const XML_Char **atts) = 0;
+    virtual void end(std::string_view name) = 0;
+    virtual void text(std::string_view) {}
+};
+
+namespace {
+
+struct ParseState {
+    OoxmlWorkbook::Handler *handler = nullptr;
+    XML_Parser parser = nullptr;
+    bool refused = false;
+    std::exception_ptr error;  // raised by a handler; expat's C frames must not see it
+
+    bool stopped() const { return refused || error; }
+    template <typename F>
+    void guarded(F &&f)
+    {
+        if (stopped())
+            return;
+        try {
+            f();
+        } catch (...) {
+            error = std::current_exception();
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+};
+
+}  // namespace
+
+void OoxmlWorkbook::ZipCloser::operator()(::zip *z) const { zip_discard(z); }
+
+OoxmlWorkbook::~OoxmlWorkbook() = default;
+
+bool OoxmlWorkbook::hasPart(const std::string &part) const
+{
+    return zip_name_locate(zip_.get(), part.c_str(), 0) >= 0 ||
+           zip_name_locate(zip_.get(), part.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+void OoxmlWorkbook::parse(const std::string &part, Handler &handler, bool required) const
+{
+    zip_int64_t index = zip_name_locate(zip_.get(), part.c_str(), 0);
+    if (index < 0)
+        index = zip_name_locate(zip_.get(), part.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) {
+        if (required)
+            fail(texts::excelMissingPart, part);
+        return;
+    }
+    zip_file_t *file = zip_fopen_index(zip_.get(), zip_uint64_t(index), 0);
+    if (!file) {
+        if (zip_error_code_zip(zip_get_error(zip_.get())) == ZIP_ER_NOPASSWD ||
+            zip_error_code_zip(zip_get_error(zip_.get())) == ZIP_ER_WRONGPASSWD)
+            throw DataError(Text(texts::errEncrypted));
+        fail(texts::excelBadXml, part);
+    }
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(file, zip_fclose);
+    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
+                                                                   XML_ParserFree);
+    if (!parser)
+        throw std::bad_alloc();
+
+    ParseState state;
+    state.handler = &handler;
+    state.parser = parser.get();
+    XML_SetUserData(parser.get(), &state);
+    XML_SetElementHandler(
+        parser.get(),
+        [](void *data, const XML_Char *name, const XML_Char **atts) {
+            auto *s = static_cast<ParseState *>(data);
+            s->guarded([&] { s->handler->start(localName(name), atts); });
+        },
+        [](void *data, const XML_Char *name) {
+            auto *s = static_cast<ParseState *>(data);
+            s->guarded([&] { s->handler->end(localName(name)); });
+        });
+    XML_SetCharacterDataHandler(parser.get(), [](void *data, const XML_Char *text, int len) {
+        auto *s = static_cast<ParseState *>(data);
+        s->guarded([&] { s->handler->text(std::string_view(text, std::size_t(len))); });
+    });
+    // No DOCTYPE, hence no entity of any kind, is ever taken in.
+    XML_SetStartDoctypeDeclHandler(parser.get(), [](void *data, const XML_Char *, const XML_Char *,
+                                                    const XML_Char *, int) {
+        auto *s = static_cast<ParseState *>(data);
+        s->refused = true;
+        XML_StopParser(s->parser, XML_FALSE);
+    });
+    XML_SetEntityDeclHandler(parser.get(),
+                             [](void *data, const XML_Char *, int, const XML_Char *, int,
+                                const XML_Char *, const XML_Char *, const XML_Char *,
+                                const XML_Char *) {
+                                 auto *s = static_cast<ParseState *>(data);
+                                 s->refused = true;
+                                 XML_StopParser(s->parser, XML_FALSE);
+                             });
+
+    std::uint64_t total = 0;
+    char buf[1 << 16];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buf, sizeof buf);
+        if (n < 0)
+            fail(texts::excelTruncated);
+        total += std::uint64_t(n);
+        if (total > maxPartBytes)
+            fail(texts::excelEntryTooLarge, part);
+        const bool last = n == 0;
+        if (XML_Parse(parser.get(), buf, int(n), last) != XML_STATUS_OK) {
+            if (state.error)
+                std::rethrow_exception(state.error);
+            if (state.refused)
+                fail(texts::excelDoctype, part);
+            fail(texts::excelBadXml, part);
+        }
+        if (last)
+            break;
+    }
+}
+
+namespace {
+
+struct RelsHandler : OoxmlWorkbook::Handler {
+    struct Rel {
+        std::string type, target;
+    };
+    std::map<std::string, Rel> byId;
+    void start(std::string_view name, const XML_Char **atts) override
+    {
+        if (name != "Relationship")
+            return;
+        const char *id = attribute(atts, "Id");
+        const char *type = attribute(atts, "Type");
+        const char *target = attribute(atts, "Target");
+        const char *mode = attribute(atts, "TargetMode");
+        if (id && target && !(mode && std::string_view(mode) == "External"))
+            byId[id] = Rel{type ? type : "", target};
+    }
+    void end(std::string_view) override {}
+};
+
+bool endsWith(std::string_view s, std::string_view tail)
+{
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+struct WorkbookHandler : OoxmlWorkbook::Handler {
+    struct Entry {
+        Text name;
+        std::string rel;
+    };
+    std::vector<Entry> sheets;
+    bool date1904 = false;
+    void start(std::string_view name, const XML_Char **atts) override
+    {
+        if (name == "workbookPr") {
+            date1904 = isTrue(attribute(atts, "date1904"));
+        } else if (name == "sheet") {
+            const char *n = attribute(atts, "name");
+            const char *rel = attribute(atts, "id");
+            if (n && rel)
+                sheets.push_back(Entry{engine::fromUtf8(n), rel});
+        }
+    }
+    void end(std::string_view) override {}
+};
+
+struct StylesHandler : OoxmlWorkbook::Handler {
+    std::map<unsigned, std::string> codes;
+    std::vector<unsigned> xfFormats;
+    int inNumFmts = 0, inCellXfs = 0;
+    void start(std::string_view name, const XML_Char **atts) override
+    {
+        if (name == "numFmts") {
+            ++inNumFmts;
+        } else if (name == "cellXfs") {
+            ++inCellXfs;
+        } else if (name == "numFmt" && inNumFmts) {
+            const char *code = attribute(atts, "formatCode");
+            codes[toUnsigned(attribute(atts, "numFmtId"), 0xFFFFFFFF)] = code ? code : "";
+        } else if (name == "xf" && inCellXfs) {
+            xfFormats.push_back(toUnsigned(attribute(atts, "numFmtId")));
+        }
+    }
+    void end(std::string_view name) override
+    {
+        if (name == "numFmts")
+            --inNumFmts;
+        else if (name == "cellXfs")
+            --inCellXfs;
+    }
+};
+
+// Shared strings: the text of every <t> of an <si>, rich-text runs joined, phonetic
+// runs (<rPh>) left out.
+struct StringsHandler : OoxmlWorkbook::Handler {
+    std::vector<Text> *out = nullptr;
+    std::string current;
+    int inItem = 0, inText = 0, inPhonetic = 0;
+    void start(std::string_view name, const XML_Char **) override
+    {
+        if (name == "si") {
+            ++inItem;
+            current.clear();
+        } else if (name == "t") {
+            ++inText;
+        } else if (name == "rPh") {
+            ++inPhonetic;
+        }
+    }
+    void end(std::string_view name) override
+    {
+        if (name == "si" && inItem) {
+            --inItem;
+            out->push_back(unescapeXstring(current));
+        } else if (name == "t" && inText) {
+            --inText;
+        } else if (name == "rPh" && inPhonetic) {
+            --inPhonetic;
+        }
+    }
+    void text(std::string_view s) override
+    {
+        if (inItem && inText && !inPhonetic)
+            current.append(s);
+    }
+};
+
+}  // namespace
+
+OoxmlWorkbook::OoxmlWorkbook(const std::string &path)
+{
+    int error = 0;
+    zip_.reset(zip_open(path.c_str(), ZIP_RDONLY, &error));
+    if (!zip_) {
+        if (error == ZIP_ER_OPEN || error == ZIP_ER_READ)
+            throw DataError(Text(texts::errCannotReadFile) + engine::fromUtf8(path));
+        fail(error == ZIP_ER_NOZIP ? texts::excelTruncated : texts::excelBadRecords);
+    }
+    if (!hasPart("xl/workbook.xml"))
+        fail(texts::excelNotWorkbook);
+
+    WorkbookHandler workbook;
+    parse("xl/workbook.xml", workbook, true);
+    date1904_ = workbook.date1904;
+    RelsHandler rels;
+    parse("xl/_rels/workbook.xml.rels", rels, false);
+
+    std::string stylesPart = "xl/styles.xml", stringsPart = "xl/sharedStrings.xml";
+    for (const auto &[id, rel] : rels.byId) {
+        if (endsWith(rel.type, "/styles"))
+            stylesPart = resolve("xl/", rel.target);
+        else if (endsWith(rel.type, "/sharedStrings"))
+            stringsPart = resolve("xl/", rel.target);
+    }
+    for (const auto &entry : workbook.sheets) {
+        const auto rel = rels.byId.find(entry.rel);
+        // Only worksheets are tables: chart sheets and dialog sheets hold no cells.
+        if (rel != rels.byId.end() && endsWith(rel->second.type, "/worksheet"))
+            sheets_.push_back(Sheet{entry.name, resolve("xl/", rel->second.target)});
+    }
+
+    StylesHandler styles;
+    parse(stylesPart, styles, false);
+    dateStyles_.reserve(styles.xfFormats.size());
+    for (unsigned id : styles.xfFormats) {
+        const auto code = styles.codes.find(id);
+        dateStyles_.push_back(
+            isDateFormat(id, code == styles.codes.end() ? std::string_view() : code->second));
+    }
+    StringsHandler strings;
+    strings.out = &sharedStrings_;
+    parse(stringsPart, strings, false);
+}
+
+std::vector<Text> OoxmlWorkbook::tableNames()
+{
+    std::vector<Text> names;
+    for (const Sheet &s : sheets_)
+        names.push_back(s.name);
+    return names;
+}
+
+std::vector<FieldInfo> OoxmlWorkbook::fields(TextView table)
+{
+    return readSheet(table).table(false).fields;
+}
+
+TableData OoxmlWorkbook::readTable(TextView table) { return readSheet(table).table(true); }
+
+namespace {
+
+// A worksheet's <sheetData>: each <c> becomes a value at its reference (or after the
+// previous cell of its row when it has none).
+struct SheetHandler : OoxmlWorkbook::Handler {
+    SheetGrid *grid = nullptr;
+    const std::vector<Text> *strings = nullptr;
+    const std::vector<bool> *dateStyles = nullptr;
+    bool date1904 = false;
+
+    int inSheetData = 0;
+    std::int64_t row = -1;
+    std::int64_t column = -1;
+    bool inCell = false;
+    std::string type;
+    unsigned style = 0;
+    std::string value;
+    bool hasValue = false;
+    int inV = 0, inInline = 0, inT = 0, inPhonetic = 0;
+
+    void start(std::string_view name, const XML_Char **atts) override
+    {
+        if (name == "sheetData") {
+            ++inSheetData;
+            return;
+        }
+        if (!inSheetData)
+            return;
+        if (name == "row") {
+            const unsigned r = toUnsigned(attribute(atts, "r"));
+            row = (r >= 1 && r <= 1048576) ? std::int64_t(r) - 1 : row + 1;
+            column = -1;
+        } else if (name == "c") {
+            if (row < 0)
+                row = 0;
+            const char *ref = nullptr, *t = nullptr, *s = nullptr;
+            for (const XML_Char **a = atts; a && *a; a += 2) {
+                const std::string_view n = localName(a[0]);
+                if (n == "r")
+                    ref = a[1];
+                else if (n == "t")
+                    t = a[1];
+                else if (n == "s")
+                    s = a[1];
+            }
+            std::uint32_t r = 0, c = 0;
+            if (ref && parseReference(ref, r, c)) {
+                row = r;
+                column = c;
+            } else {
+                ++column;
+            }
+            if (row >= 1048576 || column >= 16384)
+                throw DataError(Text(texts::errBadFile) + Text(texts::excelSheetTooLarge));
+            type = t ? t : "n";
+            style = toUnsigned(s);
+            value.clear();
+            hasValue = false;
+            inCell = true;
+        } else if (inCell && name == "v") {
+            ++inV;
+            hasValue = true;
+        } else if (inCell && name == "is") {
+            ++inInline;
+            hasValue = true;
+        } else if (inInline && name == "t") {
+            ++inT;
+        } else if (inInline && name == "rPh") {
+            ++inPhonetic;
+        }
+    }
+
+    void end(std::string_view name) override
+    {
+        if (name == "sheetData") {
+            if (inSheetData)
+                --inSheetData;
+        } else if (name == "v" && inV) {
+            --inV;
+        } else if (name == "is" && inInline) {
+            --inInline;
+        } else if (name == "t" && inT) {
+            --inT;
+        } else if (name == "rPh" && inPhonetic) {
+            --inPhonetic;
+        } else if (name == "c" && inCell) {
+            inCell = false;
+            if (hasValue)
+                grid->set(std::uint32_t(row), std::uint32_t(column), cellText());
+        }
+    }
+
+    void text(std::string_view s) override
+    {
+        if (inCell && (inV || (inT && !inPhonetic)))
+            value.append(s);
+    }
+
+    Text cellText() const
+    {
+        if (type == "s") {
+            const unsigned index = toUnsigned(value.c_str(), 0xFFFFFFFF);
+            return index < strings->size() ? (*strings)[index] : Text();
+        }
+        if (type == "str" || type == "inlineStr")
+            return unescapeXstring(value);
+        if (type == "b")
+            return Text(toUnsigned(value.c_str()) != 0 || value == "true" ? texts::excelTrue
+                                                                          : texts::excelFalse);
+        if (type == "e")
+            return engine::fromUtf8(value);
+        if (type == "d") {
+            // An ISO date-time written as text: shown as the other dates are.
+            Text t = engine::fromUtf8(value);
+            if (const auto p = t.find(u'T'); p != Text::npos)
+                t[p] = u' ';
+            if (const auto p = t.find_first_of(u".Z+", 10); p != Text::npos && t.size() > 10)
+                t.resize(p);
+            if (t.size() > 10 && t.compare(10, Text::npos, u" 00:00:00") == 0)
+                t.resize(10);
+            return t;
+        }
+        std::size_t b = 0, e = value.size();
+        while (b < e && static_cast<unsigned char>(value[b]) <= ' ')
+            ++b;
+        while (e > b && static_cast<unsigned char>(value[e - 1]) <= ' ')
+            --e;
+        double number = 0;
+        const auto res = std::from_chars(value.data() + b, value.data() + e, number);
+        if (b == e)
+            return Text();
+        if (res.ec != std::errc() || res.ptr != value.data() + e)
+            return engine::fromUtf8(value);
+        if (style < dateStyles->size() && (*dateStyles)[style])
+            return dateSerial(number, date1904);
+        return generalNumber(number);
+    }
+};
+
+}  // namespace
+
+SheetGrid OoxmlWorkbook::readSheet(TextView table) const
+{
+    const Sheet *sheet = nullptr;
+    for (const Sheet &s : sheets_)
+        if (s.name == table)
+            sheet = &s;
+    if (!sheet)
+        throw DataError(Text(texts::errNoSuchTable) + Text(table));
+    SheetGrid grid;
+    SheetHandler handler;
+    handler.grid = &grid;
+    handler.strings = &sharedStrings_;
+    handler.dateStyles = &dateStyles_;
+    handler.date1904 = date1904_;
+    parse(sheet->part, handler, true);
+    return grid;
+}
+
+}  // namespace tongyin::datasource::excel
