@@ -287,6 +287,8 @@ int runCommand(const Options &o, std::ostream &out, std::ostream &err, const std
         message(err, loaded.message);
         return exitSourceFailed;
     }
+    // No grid shows the rows here: give their memory back before the later steps need some.
+    query.close();
 
     // Step 2.
     const engine::Analysis analysis = engine::analyseInventories(state.table);

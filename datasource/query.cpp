@@ -202,8 +202,10 @@ void orderRows(TableData &data, std::size_t field)
 
 std::size_t fieldIndex(const TableData &data, TextView name)
 {
+    // Called for every field of every row of a load: the sizes settle most names inline.
     for (std::size_t i = 0; i < data.fields.size(); ++i)
-        if (engine::equalsIgnoreCase(data.fields[i].name, name))
+        if (data.fields[i].name.size() == name.size() &&
+            engine::equalsIgnoreCase(data.fields[i].name, name))
             return i;
     throw DataError(Text(texts::errNoSuchField) + Text(name));
 }

@@ -1,5 +1,6 @@
 #include "datasource/tsvreader.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -20,7 +21,9 @@ public:
         check(table);
         std::vector<FieldInfo> out;
         std::string_view rest = body();
-        for (auto &cell : split(nextLine(rest)))
+        std::vector<std::string_view> cells;
+        split(nextLine(rest), cells);
+        for (auto &cell : cells)
             out.push_back({engine::fromUtf8(cell), FieldType::Text});
         return out;
     }
@@ -31,8 +34,10 @@ public:
         data.fields = fields(table);
         std::string_view rest = body();
         nextLine(rest);
+        data.rows.reserve(lineCount(rest));
+        std::vector<std::string_view> cells;  // reused: one allocation for the whole table
         while (!rest.empty()) {
-            const std::vector<std::string_view> cells = split(nextLine(rest));
+            split(nextLine(rest), cells);
             std::vector<Value> row(data.fields.size());
             for (std::size_t i = 0; i < row.size() && i < cells.size(); ++i)
                 row[i] = engine::fromUtf8(cells[i]);
@@ -63,9 +68,19 @@ private:
             line.remove_suffix(1);
         return line;
     }
-    static std::vector<std::string_view> split(std::string_view line)
+    // The number of lines that nextLine() takes from text before it is empty.
+    static std::size_t lineCount(std::string_view text)
     {
-        std::vector<std::string_view> cells;
+        std::size_t lines = 0;
+        for (const char *p = text.data(), *end = p + text.size(); p < end; ++lines) {
+            const void *lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            p = lf ? static_cast<const char *>(lf) + 1 : end;
+        }
+        return lines;
+    }
+    static void split(std::string_view line, std::vector<std::string_view> &cells)
+    {
+        cells.clear();
         std::size_t start = 0;
         for (;;) {
             const std::size_t tab = line.find('\t', start);
@@ -74,7 +89,6 @@ private:
                 break;
             start = tab + 1;
         }
-        return cells;
     }
 
     std::string text_;
@@ -88,7 +102,13 @@ std::unique_ptr<TableReader> openTsvFile(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw DataError(Text(texts::errCannotReadFile) + engine::fromUtf8(path));
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string text;
+    std::error_code sizeUnknown;
+    if (const auto size = std::filesystem::file_size(path, sizeUnknown); !sizeUnknown)
+        text.reserve(static_cast<std::size_t>(size));  // one allocation for a regular file
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         throw DataError(Text(texts::errCannotReadFile) + engine::fromUtf8(path));
     if (text.empty() || text == "\xEF\xBB\xBF")

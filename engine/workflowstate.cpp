@@ -27,6 +27,15 @@ private:
     RecordCursor &cursor_;
 };
 
+// The value trimmed; a value with nothing to trim keeps its storage instead of being copied.
+Text trimmedValue(Text value)
+{
+    const TextView kept = trimmedView(value);
+    if (kept.size() == value.size())
+        return value;
+    return Text(kept);
+}
+
 void resizeColumns(SyllableTable &t, std::size_t n)
 {
     t.ids.resize(n);
@@ -63,11 +72,11 @@ void loadSyllableTable(SyllableTable &t, RecordCursor &cursor, TextView queryTex
             if (n >= t.finals.size())  // the source yields more rows than it announced
                 resizeColumns(t, n + 1);
             t.ids[n] = idRule == IdRule::RowNumber ? decimal(n + 1)
-                                                   : trimmed(cursor.fieldAsString(fields.id));
-            t.characters[n] = trimmed(cursor.fieldAsString(fields.character));
-            t.initials[n] = trimmed(cursor.fieldAsString(fields.initial));
-            t.finals[n] = trimmed(cursor.fieldAsString(fields.final));
-            t.tones[n] = trimmed(cursor.fieldAsString(fields.tone));
+                                                   : trimmedValue(cursor.fieldAsString(fields.id));
+            t.characters[n] = trimmedValue(cursor.fieldAsString(fields.character));
+            t.initials[n] = trimmedValue(cursor.fieldAsString(fields.initial));
+            t.finals[n] = trimmedValue(cursor.fieldAsString(fields.final));
+            t.tones[n] = trimmedValue(cursor.fieldAsString(fields.tone));
             cursor.next();
             ++n;
         }
@@ -245,20 +254,21 @@ Rank rankOf(const std::unordered_map<TextView, Rank> &map, const Text &value)
     return it == map.end() ? unranked : it->second;
 }
 
-struct Emission {
-    Rank outer, middle, inner;
-    std::uint32_t record;
-    bool operator<(const Emission &o) const
-    {
-        if (outer != o.outer)
-            return outer < o.outer;
-        if (middle != o.middle)
-            return middle < o.middle;
-        if (inner != o.inner)
-            return inner < o.inner;
-        return record < o.record;
-    }
-};
+// Stable counting pass: the positions in `order` rearranged by key[position], equal keys
+// keeping their order. Ranks are below `buckets` (a list's length).
+void stableGroupBy(std::vector<std::uint32_t> &order, const std::vector<Rank> &key,
+                   std::size_t buckets, std::vector<std::uint32_t> &spare)
+{
+    std::vector<std::uint32_t> start(buckets + 1, 0);
+    for (std::uint32_t p : order)
+        ++start[key[p] + 1];
+    for (std::size_t b = 1; b <= buckets; ++b)
+        start[b] += start[b - 1];
+    spare.resize(order.size());
+    for (std::uint32_t p : order)
+        spare[start[key[p]]++] = p;
+    order.swap(spare);
+}
 
 }  // namespace
 
@@ -273,13 +283,19 @@ std::size_t sortRecords(WorkflowState &state, int modeIndex)
 
     // The nested scans emit a record at the first combination of list places that matches
     // it, so a record is in exactly when its final is not empty and all three keys are
-    // listed; rows run by the keys' ranks in the mode's nesting, then in table order.
-    std::vector<Emission> emitted;
+    // listed; rows run by the keys' ranks in the mode's nesting, then in table order. Three
+    // stable counting passes, innermost key first, give that order in linear time.
+    std::vector<std::uint32_t> records;  // the records that are in, in table order
+    std::vector<std::uint32_t> order;    // positions in `records`, in row order
     if (const auto nesting = keyNesting(modeIndex)) {
-        const auto initialRanks = ranks(state.orders.initialOrder);
-        const auto finalRanks = ranks(state.orders.finalOrder);
-        const auto toneRanks = ranks(state.orders.toneOrder);
-        emitted.reserve(n);
+        const OrderLists &o = state.orders;
+        const auto initialRanks = ranks(o.initialOrder);
+        const auto finalRanks = ranks(o.finalOrder);
+        const auto toneRanks = ranks(o.toneOrder);
+        std::vector<Rank> keys[3];  // outer, middle, inner rank of each record that is in
+        records.reserve(n);
+        for (std::vector<Rank> &k : keys)
+            k.reserve(n);
         for (std::size_t r = 0; r < n; ++r) {
             if (t.finals[r].empty())
                 continue;
@@ -293,18 +309,42 @@ std::size_t sortRecords(WorkflowState &state, int modeIndex)
             if (tn == unranked)
                 continue;
             auto pick = [&](Key k) { return k == Key::Initial ? i : k == Key::Final ? f : tn; };
-            emitted.push_back({pick(nesting->outer), pick(nesting->middle), pick(nesting->inner),
-                               static_cast<std::uint32_t>(r)});
+            keys[0].push_back(pick(nesting->outer));
+            keys[1].push_back(pick(nesting->middle));
+            keys[2].push_back(pick(nesting->inner));
+            records.push_back(static_cast<std::uint32_t>(r));
         }
-        std::sort(emitted.begin(), emitted.end());
+        auto listLength = [&](Key k) {
+            return (k == Key::Initial ? o.initialOrder : k == Key::Final ? o.finalOrder
+                                                                         : o.toneOrder)
+                .size();
+        };
+        order.resize(records.size());
+        for (std::size_t p = 0; p < order.size(); ++p)
+            order[p] = static_cast<std::uint32_t>(p);
+        std::vector<std::uint32_t> spare;
+        stableGroupBy(order, keys[2], listLength(nesting->inner), spare);
+        stableGroupBy(order, keys[1], listLength(nesting->middle), spare);
+        stableGroupBy(order, keys[0], listLength(nesting->outer), spare);
     }
 
-    const std::size_t count = emitted.size();
+    const std::size_t count = order.size();
     s.sortedInitials.resize(count);
     s.sortedFinals.resize(count);
     s.sortedTones.resize(count);
+    // The rows gather records from all over the table; fetching a few rows ahead hides most
+    // of the memory latency.
+    constexpr std::size_t ahead = 8;
     for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t r = emitted[k].record;
+        if (k + ahead < count) {
+            const std::size_t a = records[order[k + ahead]];
+            __builtin_prefetch(&t.initials[a]);
+            __builtin_prefetch(&t.finals[a]);
+            __builtin_prefetch(&t.tones[a]);
+            __builtin_prefetch(&t.ids[a]);
+            __builtin_prefetch(&t.characters[a]);
+        }
+        const std::size_t r = records[order[k]];
         s.sortedInitials[k] = t.initials[r];
         s.sortedFinals[k] = t.finals[r];
         s.sortedTones[k] = t.tones[r];
@@ -411,14 +451,29 @@ std::optional<Text> generateVerticalTable(SortedTable &s, SortMode mode)
     blankRepeatedKeys(s, mode);
     const KeyColumns k = keyColumns(s, mode);
 
+    // The text's length is known once the keys are blanked: one allocation, trimmed in place.
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const Text *keyed[3] = {&(*k.outer)[i], &(*k.middle)[i], &(*k.inner)[i]};
+        const std::size_t around[3] = {6, 2, 2};
+        for (int level = 0; level < 3; ++level)
+            if (!isBlank(*keyed[level]))
+                size += around[level] + keyed[level]->size();
+        size += s.sortedCharacters[i].size();
+    }
     Text text;
+    text.reserve(size);
     for (std::size_t i = 0; i < rows; ++i) {
         appendKeyed(text, (*k.outer)[i], u"\r\n\r\n", u"\r\n");
         appendKeyed(text, (*k.middle)[i], u"\r\n", u"");
         appendKeyed(text, (*k.inner)[i], u"[", u"]");
         text += s.sortedCharacters[i];
     }
-    return trimmed(text);
+    const TextView kept = trimmedView(text);
+    const std::size_t front = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(front + kept.size());
+    text.erase(0, front);
+    return text;
 }
 
 }  // namespace tongyin::engine

@@ -1,0 +1,319 @@
+// Tongyin — the five steps on large tables, whole and one by one, and the plain nested loops
+// of steps 2 and 4 at the built-in table's size for comparison.
+//
+// Sizes: "builtin" is data/fangyan.tsv (6,056 records); "large" is ../shared/data/
+// bench-large.tsv (59,651 records); "large_x10" is that table's rows repeated ten times with
+// shifted IDs (596,510 records), made in memory.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "datasource/connection.h"
+#include "datasource/query.h"
+#include "datasource/tsvreader.h"
+#include "engine/sortmode.h"
+#include "engine/workflowstate.h"
+#include "tests/engine/literal.h"
+
+namespace {
+
+using namespace tongyin;
+using engine::Text;
+
+enum Size : int { BuiltIn, Large, LargeTimesTen };
+
+std::optional<std::string> readFile(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The header line and the data rows `times` times (at most ten); the k-th copy's IDs are
+// shifted by k * 100,000. The file's IDs lie in 1000001-1034326 and 3000001-3025325, so every
+// record keeps a distinct ID of the same length, and the larger table holds the same records,
+// byte for byte, only more of them.
+std::string repeated(const std::string &tsv, int times)
+{
+    const std::size_t headerEnd = tsv.find('\n') + 1;
+    std::string out = tsv.substr(0, headerEnd);
+    out.reserve(tsv.size() * times + 16 * 1024 * 1024);
+    for (int k = 0; k < times; ++k) {
+        std::size_t pos = headerEnd;
+        while (pos < tsv.size()) {
+            std::size_t end = tsv.find('\n', pos);
+            end = end == std::string::npos ? tsv.size() : end + 1;
+            const std::string_view line(tsv.data() + pos, end - pos);
+            const std::size_t tab = line.find('\t');
+            long long id = 0;
+            const auto [p, ec] = std::from_chars(line.data(), line.data() + tab, id);
+            if (k > 0 && ec == std::errc() && p == line.data() + tab) {
+                out += std::to_string(id + 100'000LL * k);
+                out += line.substr(tab);
+            } else {
+                out += line;
+            }
+            if (out.back() != '\n')
+                out += '\n';
+            pos = end;
+        }
+    }
+    return out;
+}
+
+// ../shared beside the checkout, or $TONGYIN_SHARED.
+std::filesystem::path sharedDir()
+{
+    if (const char *env = std::getenv("TONGYIN_SHARED"); env && *env)
+        return env;
+    return TONGYIN_SHARED_DIR;
+}
+
+// The source text of a size, read once; nothing when its file is absent.
+const std::string *sourceText(Size size)
+{
+    static std::map<int, std::optional<std::string>> cache;
+    auto it = cache.find(size);
+    if (it == cache.end()) {
+        std::optional<std::string> text;
+        if (size == BuiltIn) {
+            text = readFile(std::filesystem::path(TONGYIN_SOURCE_DIR) / "data" / "fangyan.tsv");
+        } else if (const auto large = readFile(sharedDir() / "data" / "bench-large.tsv")) {
+            text = size == Large ? *large : repeated(*large, 10);
+        }
+        it = cache.emplace(size, std::move(text)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+const std::string *sourceOrSkip(benchmark::State &state, Size size)
+{
+    const std::string *text = sourceText(size);
+    if (!text)
+        state.SkipWithError(size == BuiltIn
+                                ? "data/fangyan.tsv is missing from the checkout"
+                                : "../shared is absent (a user's clone has none): "
+                                  "bench-large.tsv not found, benchmark skipped");
+    return text;
+}
+
+// Step 1 as tongyin-cli runs it on a text source: a connection on the reader, the query that
+// the Excel tab would run, the default field names.
+bool load(engine::WorkflowState &s, const std::string &tsv)
+{
+    datasource::Connection connection;
+    connection.openWith(datasource::tsvFromText(tsv, u"bench"));
+    datasource::Query query(&connection);
+    const engine::LoadFields fields{u"ID", u"zimu", u"sheng", u"yun", u"diao"};
+    return engine::connectAndLoad(s.table, query, datasource::excelLoadQuery(u"bench"), fields,
+                                  engine::IdRule::Field)
+        .ok;
+}
+
+// The state of a size after each step, made once and copied by the benchmarks of one step.
+struct Stages {
+    engine::WorkflowState loaded;
+    engine::WorkflowState analysed;
+    engine::InventoryTexts inventories;
+    engine::WorkflowState ordered;
+    engine::WorkflowState sorted;
+};
+
+const Stages &stages(Size size, const std::string &tsv)
+{
+    static std::map<int, std::unique_ptr<Stages>> cache;
+    auto &slot = cache[size];
+    if (!slot) {
+        slot = std::make_unique<Stages>();
+        load(slot->loaded, tsv);
+        slot->analysed = slot->loaded;
+        slot->inventories = engine::analyseInventories(slot->analysed.table).texts;
+        slot->ordered = slot->analysed;
+        const auto &inv = slot->inventories;
+        engine::readOrderLists(slot->ordered.orders, inv.initials, inv.finals, inv.tones,
+                               *engine::sortModeLabel(0));
+        slot->sorted = slot->ordered;
+        engine::sortRecords(slot->sorted, 0);
+    }
+    return *slot;
+}
+
+void setRecords(benchmark::State &state, std::size_t records)
+{
+    state.counters["records"] = static_cast<double>(records);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
+}
+
+// ---- The five steps in a row, as `tongyin-cli ... vertical` runs them -----------------------
+
+void BM_AllSteps(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        engine::WorkflowState s;
+        load(s, *tsv);
+        const engine::Analysis a = engine::analyseInventories(s.table);
+        engine::readOrderLists(s.orders, a.texts.initials, a.texts.finals, a.texts.tones,
+                               *engine::sortModeLabel(0));
+        const engine::SortOutcome sorted = engine::sortStep(s, 0);
+        auto vertical = engine::generateVerticalTable(s.sorted, engine::SortMode::FinalInitialTone);
+        benchmark::DoNotOptimize(sorted.listText.data());
+        benchmark::DoNotOptimize(vertical);
+        records = s.table.size();
+        state.PauseTiming();
+        s = {};  // releasing the state is not part of the run
+        state.ResumeTiming();
+    }
+    setRecords(state, records);
+}
+
+// ---- One step at a time -------------------------------------------------------------------
+
+void BM_Load(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        engine::WorkflowState s;
+        load(s, *tsv);
+        records = s.table.size();
+        state.PauseTiming();
+        s = {};
+        state.ResumeTiming();
+    }
+    setRecords(state, records);
+}
+
+void BM_Analyse(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    const Stages &st = stages(size, *tsv);
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::SyllableTable t = st.loaded.table;  // fresh scratch copies
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(engine::analyseInventories(t));
+    }
+    setRecords(state, st.loaded.table.size());
+}
+
+void BM_ReadOrders(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    const Stages &st = stages(size, *tsv);
+    engine::OrderLists orders;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::readOrderLists(orders, st.inventories.initials,
+                                                        st.inventories.finals,
+                                                        st.inventories.tones,
+                                                        *engine::sortModeLabel(0)));
+    setRecords(state, st.loaded.table.size());
+}
+
+void BM_Sort(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    const Stages &st = stages(size, *tsv);
+    engine::WorkflowState s = st.ordered;
+    for (auto _ : state) {
+        const engine::SortOutcome out = engine::sortStep(s, 0);  // sort and list text
+        benchmark::DoNotOptimize(out.listText.data());
+    }
+    setRecords(state, st.loaded.table.size());
+}
+
+void BM_Vertical(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    const Stages &st = stages(size, *tsv);
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::SortedTable sorted = st.sorted.sorted;  // before its keys were blanked
+        state.ResumeTiming();
+        auto text = engine::generateVerticalTable(sorted, engine::SortMode::FinalInitialTone);
+        benchmark::DoNotOptimize(text);
+        state.PauseTiming();
+        sorted = {};
+        state.ResumeTiming();
+    }
+    setRecords(state, st.loaded.table.size());
+}
+
+// ---- The nested loops, for comparison -----------------------------------------------------
+
+void BM_LiteralAnalyse(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    const Stages &st = stages(size, *tsv);
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::SyllableTable t = st.loaded.table;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(literal::analyse(t));
+    }
+    setRecords(state, st.loaded.table.size());
+}
+
+void BM_LiteralSort(benchmark::State &state, Size size)
+{
+    const std::string *tsv = sourceOrSkip(state, size);
+    if (!tsv)
+        return;
+    const Stages &st = stages(size, *tsv);
+    engine::WorkflowState s = st.ordered;
+    for (auto _ : state) {
+        const std::size_t count = literal::sortRecords(s.table, s.orders, s.sorted, 0);
+        benchmark::DoNotOptimize(literal::formatSortedList(s.sorted, count));
+    }
+    setRecords(state, st.loaded.table.size());
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const std::pair<const char *, Size> sizes[] = {
+        {"builtin", BuiltIn}, {"large", Large}, {"large_x10", LargeTimesTen}};
+    const std::pair<const char *, void (*)(benchmark::State &, Size)> steps[] = {
+        {"AllSteps", BM_AllSteps}, {"Load", BM_Load},       {"Analyse", BM_Analyse},
+        {"ReadOrders", BM_ReadOrders}, {"Sort", BM_Sort}, {"Vertical", BM_Vertical},
+    };
+    for (const auto &[step, fn] : steps)
+        for (const auto &[sizeName, size] : sizes)
+            benchmark::RegisterBenchmark((std::string(step) + "/" + sizeName).c_str(), fn, size)
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LiteralAnalyse/builtin", BM_LiteralAnalyse, BuiltIn)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LiteralSort/builtin", BM_LiteralSort, BuiltIn)
+        ->Unit(benchmark::kMillisecond);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
