@@ -24,8 +24,10 @@ using engine::TextView;
 namespace {
 
 struct UsageError {
-    std::string detail;
+    Text detail;
 };
+
+Text text(TextView fixed, const std::string &value = {}) { return Text(fixed) + engine::fromUtf8(value); }
 
 enum class SourceKind { None, Tsv, BuiltIn, Access, Excel };
 
@@ -51,7 +53,7 @@ int parseMode(const std::string &value)
         return n;
     if (auto byLabel = engine::sortModeFromLabel(engine::fromUtf8(value)))
         return *byLabel;
-    throw UsageError{"unknown key order: " + value};
+    throw UsageError{text(texts::cliUnknownMode, value)};
 }
 
 std::vector<std::string> splitList(const std::string &list)
@@ -73,7 +75,7 @@ Options parse(const std::vector<std::string> &args)
     Options o;
     auto setSource = [&](SourceKind kind, std::string file) {
         if (o.source != SourceKind::None)
-            throw UsageError{"only one source may be given"};
+            throw UsageError{text(texts::cliOneSource)};
         o.source = kind;
         o.file = std::move(file);
     };
@@ -81,7 +83,7 @@ Options parse(const std::vector<std::string> &args)
         const std::string &a = args[i];
         auto value = [&]() -> const std::string & {
             if (i + 1 >= args.size())
-                throw UsageError{a + " needs a value"};
+                throw UsageError{engine::fromUtf8(a) + Text(texts::cliNeedsValue)};
             return args[++i];
         };
         if (a == "--tsv")
@@ -97,7 +99,7 @@ Options parse(const std::vector<std::string> &args)
         else if (a == "--fields") {
             o.fields = splitList(value());
             if (o.fields.size() != 5)
-                throw UsageError{"--fields takes five names: ID,CHARACTER,INITIAL,FINAL,TONE"};
+                throw UsageError{text(texts::cliFiveFields)};
         } else if (a == "--row-ids")
             o.rowIds = true;
         else if (a == "--initials")
@@ -113,26 +115,26 @@ Options parse(const std::vector<std::string> &args)
         else if (a == "--crlf")
             o.crlf = true;
         else if (a.size() > 1 && a[0] == '-')
-            throw UsageError{"unknown option: " + a};
+            throw UsageError{text(texts::cliUnknownOption, a)};
         else if (!o.command.empty())
-            throw UsageError{"only one command may be given"};
+            throw UsageError{text(texts::cliOneCommand)};
         else
             o.command = a;
     }
     static const char *const commands[] = {"tables", "fields", "analyse", "orders", "sort", "vertical"};
     if (o.source == SourceKind::None)
-        throw UsageError{"no source given"};
+        throw UsageError{text(texts::cliNoSource)};
     if (o.command.empty())
-        throw UsageError{"no command given"};
+        throw UsageError{text(texts::cliNoCommand)};
     bool known = false;
     for (const char *c : commands)
         known = known || o.command == c;
     if (!known)
-        throw UsageError{"unknown command: " + o.command};
+        throw UsageError{text(texts::cliUnknownCommand, o.command)};
     const bool needsTable = o.command != "tables" && o.source != SourceKind::BuiltIn &&
                             o.source != SourceKind::Tsv;
     if (needsTable && !o.table)
-        throw UsageError{"--table is needed for this source"};
+        throw UsageError{text(texts::cliNeedsTable)};
     return o;
 }
 
@@ -203,7 +205,7 @@ Text boxText(const std::string &value)
     const std::string path = value.substr(1);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw UsageError{engine::toUtf8(texts::cliCannotReadBox) + path};
+        throw UsageError{text(texts::cliCannotReadBox, path)};
     std::string text((std::istreambuf_iterator<char>(in)), {});
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
@@ -351,7 +353,7 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         const Options o = parse(args);
         return runCommand(o, out, err, executableDir);
     } catch (const UsageError &u) {
-        err << engine::toUtf8(texts::cliUsageError) << u.detail << '\n'
+        err << engine::toUtf8(texts::cliUsageError) << engine::toUtf8(u.detail) << '\n'
             << engine::toUtf8(texts::cliUsage);
         return exitUsage;
     }

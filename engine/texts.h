@@ -200,6 +200,16 @@ namespace tongyin::texts {
 inline constexpr T cliTooFewRecords = u"记录少于8条，第二步不分析声、韵、调。";
 inline constexpr T cliCannotReadBox = u"无法读取文件：";  // + path (an @FILE order text)
 inline constexpr T cliUsageError = u"用法错误：";          // + detail
+inline constexpr T cliUnknownMode = u"unknown key order: ";                 // + value
+inline constexpr T cliOneSource = u"only one source may be given";
+inline constexpr T cliFiveFields = u"--fields takes five names: ID,CHARACTER,INITIAL,FINAL,TONE";
+inline constexpr T cliUnknownOption = u"unknown option: ";                  // + option
+inline constexpr T cliOneCommand = u"only one command may be given";
+inline constexpr T cliNoSource = u"no source given";
+inline constexpr T cliNoCommand = u"no command given";
+inline constexpr T cliUnknownCommand = u"unknown command: ";                // + command
+inline constexpr T cliNeedsTable = u"--table is needed for this source";
+inline constexpr T cliNeedsValue = u" needs a value";                       // option +
 inline constexpr T cliUsage =
     u"usage: tongyin-cli SOURCE [OPTIONS] COMMAND\n"
     u"SOURCE   --tsv FILE | --builtin | --access FILE | --excel FILE\n"
