@@ -2,6 +2,9 @@
 // the built-in database beside the executable), the main window, then the event loop. The
 // program takes no command line of its own.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "ui/datamodule.h"
 #include "ui/dialogs.h"
@@ -11,6 +14,12 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // The toolkit's own buttons and dialogs (file and font choosers) speak Chinese, like the
+    // rest of the window, whatever the desktop's language.
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkitTexts);
     tongyin::ui::MessageBoxSink messages;
     tongyin::ui::DataModule dataModule(QCoreApplication::applicationDirPath(), messages);
     tongyin::ui::FileDialogChooser files;

@@ -292,4 +292,7 @@ inline constexpr T aboutNotice =
     u"请尊重作者的劳动成果，使用本工具撰写论文时请注明本工具。\n"
     u"本工具仅供学术研究使用，不得用于其他用途。";
 
+// The button that closes a message box.
+inline constexpr T messageBoxOk = u"确定";
+
 }  // namespace tongyin::texts

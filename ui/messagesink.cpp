@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "engine/texts.h"
 #include "ui/textconvert.h"
@@ -14,6 +15,7 @@ void MessageBoxSink::show(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, toQString(texts::mainWindowTitle), text,
                     QMessageBox::Ok, QApplication::activeWindow());
+    box.button(QMessageBox::Ok)->setText(toQString(texts::messageBoxOk));
     box.exec();
 }
 
