@@ -322,16 +322,22 @@ int runCommand(const Options &o, std::ostream &out, std::ostream &err, const std
     }
 
     // Step 4.
-    const engine::SortOutcome sorted = engine::sortStep(state, o.mode);
-    if (!sorted.ok) {
-        message(err, sorted.message);
-        return exitRefused;
-    }
     if (o.command == "sort") {
+        const engine::SortOutcome sorted = engine::sortStep(state, o.mode);
+        if (!sorted.ok) {
+            message(err, sorted.message);
+            return exitRefused;
+        }
         print.line(sorted.listText);
         message(err, sorted.message);
         return exitDone;
     }
+    // For the vertical table the sorted list text is never shown: sort without it.
+    if (!engine::canSort(state.table)) {
+        message(err, texts::sortNeedsRecords);
+        return exitRefused;
+    }
+    engine::sortRecords(state, o.mode);
 
     // Step 5.
     const auto vertical = engine::generateVerticalTable(

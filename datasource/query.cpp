@@ -231,6 +231,7 @@ void Query::close()
         return;
     open_ = false;
     data_ = TableData{};
+    resolved_.clear();
     row_ = 0;
     notify();
 }
@@ -245,6 +246,7 @@ void Query::open()
     if (q.orderBy)
         orderRows(data, fieldIndex(data, *q.orderBy));
     data_ = std::move(data);
+    resolved_.clear();
     open_ = true;
     row_ = 0;
     notify();
@@ -283,7 +285,16 @@ Text Query::fieldAsString(TextView name) const
 {
     if (!open_)
         throw DataError(Text(texts::errQueryNotOpen));
-    const std::size_t field = fieldIndex(data_, name);
+    std::size_t field = data_.fields.size();
+    for (const auto &[known, index] : resolved_)
+        if (known == name) {
+            field = index;
+            break;
+        }
+    if (field == data_.fields.size()) {
+        field = fieldIndex(data_, name);
+        resolved_.emplace_back(Text(name), field);
+    }
     if (row_ >= data_.rows.size())
         throw DataError(Text(texts::errNoCurrentRow));
     const auto &row = data_.rows[row_];

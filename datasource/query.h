@@ -64,6 +64,9 @@ private:
     int disabled_ = 0;
     bool pendingNotify_ = false;
     std::function<void()> listener_;
+    // Names already resolved against the open result: the load asks for the same five
+    // names on every row.
+    mutable std::vector<std::pair<Text, std::size_t>> resolved_;
 };
 
 }  // namespace tongyin::datasource

@@ -377,9 +377,11 @@ Text formatSortedList(const SortedTable &s, std::size_t count)
     return text;
 }
 
+bool canSort(const SyllableTable &table) { return table.finals.size() >= 2; }
+
 SortOutcome sortStep(WorkflowState &state, int modeIndex)
 {
-    if (state.table.finals.size() < 2)
+    if (!canSort(state.table))
         return {false, {}, Text(texts::sortNeedsRecords)};
     const std::size_t count = sortRecords(state, modeIndex);
     return {true, formatSortedList(state.sorted, count), Text(texts::sortSucceeded) + decimal(count)};

@@ -135,6 +135,9 @@ std::size_t sortRecords(WorkflowState &state, int modeIndex);
 // "ID,字目,声,韵,调" and one CR LF separated line per row, of the first count rows.
 Text formatSortedList(const SortedTable &sorted, std::size_t count);
 
+// The step's guard: at least two records loaded.
+bool canSort(const SyllableTable &table);
+
 // The whole step as a handler runs it: the guard, sort, text and message.
 struct SortOutcome {
     bool ok;        // false: refused by the guard, nothing changed
