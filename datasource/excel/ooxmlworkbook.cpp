@@ -3,10 +3,15 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <array>
 #include <charconv>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "datasource/excel/cellformat.h"
 #include "engine/texts.h"
@@ -27,10 +32,11 @@ namespace {
 std::string_view localName(const XML_Char *name)
 {
     const XML_Char *local = name;
-    for (const XML_Char *p = name; *p; ++p)
+    const XML_Char *p = name;
+    for (; *p; ++p)
         if (*p == ':')
             local = p + 1;
-    return std::string_view(local);
+    return std::string_view(local, std::size_t(p - local));
 }
 
 // The attribute of this local name, or nothing.
@@ -154,8 +160,141 @@ struct OoxmlWorkbook::Handler {
     virtual void text(std::string_view) {}
 };
 
+void OoxmlWorkbook::ZipCloser::operator()(::zip *z) const { zip_discard(z); }
+
+OoxmlWorkbook::~OoxmlWorkbook() = default;
+
+bool OoxmlWorkbook::hasPart(const std::string &part) const
+{
+    return zip_name_locate(zip_.get(), part.c_str(), 0) >= 0 ||
+           zip_name_locate(zip_.get(), part.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
 namespace {
 
+// The inflated bytes of one zip entry, read ahead on a thread of its own so that inflating
+// (and checking the CRC) overlaps the parse. A few buffers go round between the reader and
+// the parser; each holds the bytes of a run of reads and says how the run ended. The parser
+// sees the same bytes, and the same failure after them, as a loop of reads in its own thread
+// would give: a failed read ends the part, and the read that takes the part past
+// maxPartBytes is never parsed.
+class PartStream {
+public:
+    enum class End { More, Last, Truncated, TooLarge };
+    struct Chunk {
+        const char *data;
+        std::size_t size;
+        End end;
+    };
+
+    explicit PartStream(zip_file_t *file) : file_(file)
+    {
+        for (Slot &slot : slots_)
+            slot.data = std::make_unique<char[]>(readBytes * readsPerSlot);
+        try {
+            reader_ = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the parser reads for itself.
+        }
+    }
+    ~PartStream()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (reader_.joinable())
+            reader_.join();
+    }
+    PartStream(const PartStream &) = delete;
+    PartStream &operator=(const PartStream &) = delete;
+
+    // The next run of bytes, valid until the next call. Not to be called after a chunk
+    // that is not End::More.
+    Chunk next()
+    {
+        if (!reader_.joinable()) {
+            fill(slots_[0]);
+            return Chunk{slots_[0].data.get(), slots_[0].size, slots_[0].end};
+        }
+        std::unique_lock lock(mutex_);
+        released_ = taken_;  // the caller is done with the chunk it had
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return produced_ > taken_; });
+        const Slot &slot = slots_[taken_++ % slotCount];
+        return Chunk{slot.data.get(), slot.size, slot.end};
+    }
+
+private:
+    // One read as the parser always asked for; a few of them fill a buffer.
+    static constexpr std::size_t readBytes = 1 << 16;
+    static constexpr std::size_t readsPerSlot = 4;
+    static constexpr std::size_t slotCount = 4;
+    struct Slot {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        End end = End::More;
+    };
+
+    void fill(Slot &slot)
+    {
+        slot.size = 0;
+        for (std::size_t i = 0; i < readsPerSlot; ++i) {
+            const zip_int64_t n = zip_fread(file_, slot.data.get() + slot.size, readBytes);
+            if (n < 0) {
+                slot.end = End::Truncated;
+                return;
+            }
+            total_ += std::uint64_t(n);
+            if (total_ > maxPartBytes) {
+                slot.end = End::TooLarge;
+                return;
+            }
+            slot.size += std::size_t(n);
+            if (n == 0) {
+                slot.end = End::Last;
+                return;
+            }
+        }
+        slot.end = End::More;
+    }
+
+    void run()
+    {
+        for (;;) {
+            Slot *slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stop_ || produced_ - released_ < slotCount; });
+                if (stop_)
+                    return;
+                slot = &slots_[produced_ % slotCount];
+            }
+            fill(*slot);
+            const bool more = slot->end == End::More;
+            {
+                const std::lock_guard lock(mutex_);
+                ++produced_;
+            }
+            changed_.notify_all();
+            if (!more)
+                return;
+        }
+    }
+
+    zip_file_t *file_;
+    std::uint64_t total_ = 0;  // bytes inflated so far; the reader's alone
+    std::array<Slot, slotCount> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Chunks filled, handed to the parser, and given back by it; guarded by mutex_.
+    std::uint64_t produced_ = 0, taken_ = 0, released_ = 0;
+    bool stop_ = false;
+    std::thread reader_;  // last: it starts once everything it uses is in place
+};
+
+// The state of one parse in the caller's thread: the handler, and why the parse stopped.
 struct ParseState {
     OoxmlWorkbook::Handler *handler = nullptr;
     XML_Parser parser = nullptr;
@@ -178,16 +317,6 @@ struct ParseState {
 };
 
 }  // namespace
-
-void OoxmlWorkbook::ZipCloser::operator()(::zip *z) const { zip_discard(z); }
-
-OoxmlWorkbook::~OoxmlWorkbook() = default;
-
-bool OoxmlWorkbook::hasPart(const std::string &part) const
-{
-    return zip_name_locate(zip_.get(), part.c_str(), 0) >= 0 ||
-           zip_name_locate(zip_.get(), part.c_str(), ZIP_FL_NOCASE) >= 0;
-}
 
 void OoxmlWorkbook::parse(const std::string &part, Handler &handler, bool required) const
 {
@@ -246,23 +375,23 @@ void OoxmlWorkbook::parse(const std::string &part, Handler &handler, bool requir
                                  XML_StopParser(s->parser, XML_FALSE);
                              });
 
-    std::uint64_t total = 0;
-    char buf[1 << 16];
+    // Declared after the closer: the reader thread is gone before the entry is closed.
+    PartStream stream(file);
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buf, sizeof buf);
-        if (n < 0)
-            fail(texts::excelTruncated);
-        total += std::uint64_t(n);
-        if (total > maxPartBytes)
-            fail(texts::excelEntryTooLarge, part);
-        const bool last = n == 0;
-        if (XML_Parse(parser.get(), buf, int(n), last) != XML_STATUS_OK) {
+        const PartStream::Chunk chunk = stream.next();
+        const bool last = chunk.end == PartStream::End::Last;
+        if ((chunk.size > 0 || last) &&
+            XML_Parse(parser.get(), chunk.data, int(chunk.size), last) != XML_STATUS_OK) {
             if (state.error)
                 std::rethrow_exception(state.error);
             if (state.refused)
                 fail(texts::excelDoctype, part);
             fail(texts::excelBadXml, part);
         }
+        if (chunk.end == PartStream::End::Truncated)
+            fail(texts::excelTruncated);
+        if (chunk.end == PartStream::End::TooLarge)
+            fail(texts::excelEntryTooLarge, part);
         if (last)
             break;
     }
@@ -441,92 +570,163 @@ TableData OoxmlWorkbook::readTable(TextView table) { return readSheet(table).tab
 namespace {
 
 // A worksheet's <sheetData>: each <c> becomes a value at its reference (or after the
-// previous cell of its row when it has none).
+// previous cell of its row when it has none). This runs once per element of the largest
+// part, so names are told apart by length and first letter before anything is compared.
 struct SheetHandler : OoxmlWorkbook::Handler {
     SheetGrid *grid = nullptr;
     const std::vector<Text> *strings = nullptr;
     const std::vector<bool> *dateStyles = nullptr;
     bool date1904 = false;
 
+    // The cell types that read differently; any other type reads as a number.
+    enum class Type { Number, Shared, String, Bool, Error, Date };
+
     int inSheetData = 0;
     std::int64_t row = -1;
     std::int64_t column = -1;
     bool inCell = false;
-    std::string type;
+    Type type = Type::Number;
     unsigned style = 0;
     std::string value;
     bool hasValue = false;
     int inV = 0, inInline = 0, inT = 0, inPhonetic = 0;
 
-    void start(std::string_view name, const XML_Char **atts) override
+    static bool is(std::string_view name, std::string_view what)
     {
-        if (name == "sheetData") {
-            ++inSheetData;
-            return;
-        }
-        if (!inSheetData)
-            return;
-        if (name == "row") {
-            const unsigned r = toUnsigned(attribute(atts, "r"));
-            row = (r >= 1 && r <= 1048576) ? std::int64_t(r) - 1 : row + 1;
-            column = -1;
-        } else if (name == "c") {
-            if (row < 0)
-                row = 0;
-            const char *ref = nullptr, *t = nullptr, *s = nullptr;
-            for (const XML_Char **a = atts; a && *a; a += 2) {
-                const std::string_view n = localName(a[0]);
-                if (n == "r")
+        return name.size() == what.size() && name[0] == what[0] && name == what;
+    }
+
+    static Type typeOf(const char *t)
+    {
+        if (!t)
+            return Type::Number;
+        const std::string_view v(t);
+        if (v == "s")
+            return Type::Shared;
+        if (v == "str" || v == "inlineStr")
+            return Type::String;
+        if (v == "b")
+            return Type::Bool;
+        if (v == "e")
+            return Type::Error;
+        if (v == "d")
+            return Type::Date;
+        return Type::Number;
+    }
+
+    void startCell(const XML_Char **atts)
+    {
+        if (row < 0)
+            row = 0;
+        const char *ref = nullptr, *t = nullptr, *s = nullptr;
+        for (const XML_Char **a = atts; a && *a; a += 2) {
+            const XML_Char *n = a[0];
+            if (n[0] && n[1] == 0) {
+                if (n[0] == 'r')
                     ref = a[1];
-                else if (n == "t")
+                else if (n[0] == 't')
                     t = a[1];
-                else if (n == "s")
+                else if (n[0] == 's')
+                    s = a[1];
+            } else {
+                const std::string_view local = localName(n);
+                if (local == "r")
+                    ref = a[1];
+                else if (local == "t")
+                    t = a[1];
+                else if (local == "s")
                     s = a[1];
             }
-            std::uint32_t r = 0, c = 0;
-            if (ref && parseReference(ref, r, c)) {
-                row = r;
-                column = c;
-            } else {
-                ++column;
+        }
+        std::uint32_t r = 0, c = 0;
+        if (ref && parseReference(ref, r, c)) {
+            row = r;
+            column = c;
+        } else {
+            ++column;
+        }
+        if (row >= 1048576 || column >= 16384)
+            throw DataError(Text(texts::errBadFile) + Text(texts::excelSheetTooLarge));
+        type = typeOf(t);
+        style = toUnsigned(s);
+        value.clear();
+        hasValue = false;
+        inCell = true;
+    }
+
+    void start(std::string_view name, const XML_Char **atts) override
+    {
+        if (!inSheetData) {
+            if (is(name, "sheetData"))
+                ++inSheetData;
+            return;
+        }
+        switch (name.size()) {
+        case 1:
+            if (name[0] == 'c') {
+                startCell(atts);
+            } else if (name[0] == 'v') {
+                if (inCell) {
+                    ++inV;
+                    hasValue = true;
+                }
+            } else if (name[0] == 't') {
+                if (inInline)
+                    ++inT;
             }
-            if (row >= 1048576 || column >= 16384)
-                throw DataError(Text(texts::errBadFile) + Text(texts::excelSheetTooLarge));
-            type = t ? t : "n";
-            style = toUnsigned(s);
-            value.clear();
-            hasValue = false;
-            inCell = true;
-        } else if (inCell && name == "v") {
-            ++inV;
-            hasValue = true;
-        } else if (inCell && name == "is") {
-            ++inInline;
-            hasValue = true;
-        } else if (inInline && name == "t") {
-            ++inT;
-        } else if (inInline && name == "rPh") {
-            ++inPhonetic;
+            return;
+        case 2:
+            if (inCell && name == "is") {
+                ++inInline;
+                hasValue = true;
+            }
+            return;
+        case 3:
+            if (name == "row") {
+                const unsigned r = toUnsigned(attribute(atts, "r"));
+                row = (r >= 1 && r <= 1048576) ? std::int64_t(r) - 1 : row + 1;
+                column = -1;
+            } else if (inInline && name == "rPh") {
+                ++inPhonetic;
+            }
+            return;
+        default:
+            if (is(name, "sheetData"))
+                ++inSheetData;
+            return;
         }
     }
 
     void end(std::string_view name) override
     {
-        if (name == "sheetData") {
-            if (inSheetData)
+        switch (name.size()) {
+        case 1:
+            if (name[0] == 'v') {
+                if (inV)
+                    --inV;
+            } else if (name[0] == 't') {
+                if (inT)
+                    --inT;
+            } else if (name[0] == 'c') {
+                if (inCell) {
+                    inCell = false;
+                    if (hasValue)
+                        grid->set(std::uint32_t(row), std::uint32_t(column), cellText());
+                }
+            }
+            return;
+        case 2:
+            if (inInline && name == "is")
+                --inInline;
+            return;
+        case 3:
+            if (inPhonetic && name == "rPh")
+                --inPhonetic;
+            return;
+        default:
+            if (inSheetData && is(name, "sheetData"))
                 --inSheetData;
-        } else if (name == "v" && inV) {
-            --inV;
-        } else if (name == "is" && inInline) {
-            --inInline;
-        } else if (name == "t" && inT) {
-            --inT;
-        } else if (name == "rPh" && inPhonetic) {
-            --inPhonetic;
-        } else if (name == "c" && inCell) {
-            inCell = false;
-            if (hasValue)
-                grid->set(std::uint32_t(row), std::uint32_t(column), cellText());
+            return;
         }
     }
 
@@ -536,20 +736,33 @@ struct SheetHandler : OoxmlWorkbook::Handler {
             value.append(s);
     }
 
+    // A whole number of up to 15 digits without a leading zero reads as its own digits,
+    // which is what generalNumber makes of it; the rest goes the long way.
+    static bool plainInteger(std::string_view v)
+    {
+        if (v.empty() || v.size() > 15 || (v[0] == '0' && v.size() > 1))
+            return false;
+        for (const char c : v)
+            if (c < '0' || c > '9')
+                return false;
+        return true;
+    }
+
     Text cellText() const
     {
-        if (type == "s") {
+        switch (type) {
+        case Type::Shared: {
             const unsigned index = toUnsigned(value.c_str(), 0xFFFFFFFF);
             return index < strings->size() ? (*strings)[index] : Text();
         }
-        if (type == "str" || type == "inlineStr")
+        case Type::String:
             return unescapeXstring(value);
-        if (type == "b")
+        case Type::Bool:
             return Text(toUnsigned(value.c_str()) != 0 || value == "true" ? texts::excelTrue
                                                                           : texts::excelFalse);
-        if (type == "e")
+        case Type::Error:
             return engine::fromUtf8(value);
-        if (type == "d") {
+        case Type::Date: {
             // An ISO date-time written as text: shown as the other dates are.
             Text t = engine::fromUtf8(value);
             if (const auto p = t.find(u'T'); p != Text::npos)
@@ -560,6 +773,12 @@ struct SheetHandler : OoxmlWorkbook::Handler {
                 t.resize(10);
             return t;
         }
+        case Type::Number:
+            break;
+        }
+        const bool isDate = style < dateStyles->size() && (*dateStyles)[style];
+        if (!isDate && plainInteger(value))
+            return Text(value.begin(), value.end());
         std::size_t b = 0, e = value.size();
         while (b < e && static_cast<unsigned char>(value[b]) <= ' ')
             ++b;
@@ -571,7 +790,7 @@ struct SheetHandler : OoxmlWorkbook::Handler {
             return Text();
         if (res.ec != std::errc() || res.ptr != value.data() + e)
             return engine::fromUtf8(value);
-        if (style < dateStyles->size() && (*dateStyles)[style])
+        if (isDate)
             return dateSerial(number, date1904);
         return generalNumber(number);
     }

@@ -1,7 +1,7 @@
 // Tongyin — OOXML workbooks (.xlsx, .xlsm) read from their zip package. Every part is
-// inflated in pieces and parsed as it streams (expat); nothing builds a tree of a sheet. A
-// part may inflate to at most maxPartBytes, and XML with a DOCTYPE is refused before any
-// entity could be declared.
+// inflated in pieces, a few pieces ahead on a second thread, and parsed as it streams
+// (expat); nothing builds a tree of a sheet. A part may inflate to at most maxPartBytes,
+// and XML with a DOCTYPE is refused before any entity could be declared.
 #pragma once
 
 #include <cstdint>

@@ -8,16 +8,90 @@
 
 namespace tongyin::datasource::excel {
 
+namespace {
+
+// The most empty cells a value may leave before it in its row and still go into the rows.
+constexpr std::uint32_t maxGap = 16;
+
+[[noreturn]] void tooLarge()
+{
+    throw DataError(Text(texts::errBadFile) + Text(texts::excelSheetTooLarge));
+}
+
+}  // namespace
+
 void SheetGrid::set(std::uint32_t row, std::uint32_t column, Text text)
 {
     if (text.empty())
         return;
-    if (cells_.size() >= maxTableCells)
-        throw DataError(Text(texts::errBadFile) + Text(texts::excelSheetTooLarge));
+    if (count_ >= maxTableCells)
+        tooLarge();
+    ++count_;
+    if (tooLarge_)
+        return;
+    if (inRows_) {
+        if (appendToRows(row, column, text))
+            return;
+        leaveRows();
+    }
     if (!cells_.empty() && (row < cells_.back().row ||
                             (row == cells_.back().row && column <= cells_.back().column)))
         inOrder_ = false;
     cells_.push_back(Cell{row, column, static_cast<std::uint32_t>(cells_.size()), std::move(text)});
+}
+
+bool SheetGrid::appendToRows(std::uint32_t row, std::uint32_t column, Text &text)
+{
+    if (count_ == 1) {
+        top_ = bottom_ = row;
+        left_ = right_ = lastColumn_ = column;
+        header_.emplace_back(std::move(text));
+        return true;
+    }
+    if (column < left_ || row < bottom_ || (row == bottom_ && column <= lastColumn_))
+        return false;
+    const std::size_t filled = row == bottom_ ? lastRow().size() : 0;
+    if (column - left_ - filled > maxGap)
+        return false;
+    const std::uint32_t right = std::max(right_, column);
+    if ((std::uint64_t(row) - top_ + 1) * (std::uint64_t(right) - left_ + 1) > maxTableCells) {
+        // The range only grows, so table() refuses it whatever comes later.
+        tooLarge_ = true;
+        header_ = {};
+        body_ = {};
+        return true;
+    }
+    if (row > bottom_) {
+        // Rows tend to be alike: a new one takes the size of the one before.
+        const std::size_t width = lastRow().size();
+        body_.resize(row - top_);
+        body_.back().reserve(width);
+    }
+    std::vector<Value> &values = lastRow();
+    values.resize(column - left_);
+    values.emplace_back(std::move(text));
+    bottom_ = row;
+    right_ = right;
+    lastColumn_ = column;
+    return true;
+}
+
+void SheetGrid::leaveRows()
+{
+    inRows_ = false;
+    std::uint32_t order = 0;
+    auto move = [&](std::uint32_t row, std::vector<Value> &values) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (values[i])
+                cells_.push_back(Cell{row, left_ + std::uint32_t(i), order++, std::move(*values[i])});
+    };
+    if (!header_.empty()) {
+        move(top_, header_);
+        for (std::size_t i = 0; i < body_.size(); ++i)
+            move(top_ + 1 + std::uint32_t(i), body_[i]);
+    }
+    header_ = {};
+    body_ = {};
 }
 
 namespace {
@@ -35,15 +109,53 @@ Text blankName(std::size_t position)
     return Text(texts::excelBlankFieldPrefix) + engine::decimal(position);
 }
 
+// The fields that the first row of the used range names.
+std::vector<FieldInfo> fieldsOf(const std::vector<Value> &header)
+{
+    std::vector<FieldInfo> fields;
+    fields.reserve(header.size());
+    std::unordered_set<Text> used;                    // folded names given so far
+    std::unordered_map<Text, std::size_t> nextSuffix;  // per folded base name
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const bool blank = !header[i] || engine::isBlank(*header[i]);
+        const Text base = blank ? blankName(i + 1) : *header[i];
+        Text name = base;
+        if (!used.insert(folded(name)).second) {
+            std::size_t &n = nextSuffix[folded(base)];
+            do
+                name = base + engine::decimal(++n);
+            while (!used.insert(folded(name)).second);
+        }
+        fields.push_back(FieldInfo{std::move(name), FieldType::Text});
+    }
+    return fields;
+}
+
 }  // namespace
 
 TableData SheetGrid::table(bool withRows)
 {
     TableData out;
-    if (cells_.empty()) {
+    if (tooLarge_)
+        tooLarge();
+    if (count_ == 0) {
         out.fields.push_back(FieldInfo{blankName(1), FieldType::Text});
         return out;
     }
+    if (inRows_) {
+        const std::size_t width = std::size_t(right_) - left_ + 1;
+        header_.resize(width);
+        out.fields = fieldsOf(header_);
+        if (!withRows)
+            return out;
+        for (auto &values : body_)
+            values.resize(width);
+        out.rows = std::move(body_);
+        header_ = {};
+        body_ = {};
+        return out;
+    }
+
     std::uint32_t top = UINT32_MAX, bottom = 0, left = UINT32_MAX, right = 0;
     for (const Cell &c : cells_) {
         top = std::min(top, c.row);
@@ -54,7 +166,7 @@ TableData SheetGrid::table(bool withRows)
     const std::uint64_t width = std::uint64_t(right) - left + 1;
     const std::uint64_t height = std::uint64_t(bottom) - top + 1;
     if (width * height > maxTableCells)
-        throw DataError(Text(texts::errBadFile) + Text(texts::excelSheetTooLarge));
+        tooLarge();
 
     // Cells in reading order, so that a repeated cell keeps its last value.
     if (!inOrder_)
@@ -70,21 +182,7 @@ TableData SheetGrid::table(bool withRows)
     auto it = cells_.begin();
     for (; it != cells_.end() && it->row == top; ++it)
         header[it->column - left] = it->text;
-    out.fields.reserve(width);
-    std::unordered_set<Text> used;                    // folded names given so far
-    std::unordered_map<Text, std::size_t> nextSuffix;  // per folded base name
-    for (std::size_t i = 0; i < width; ++i) {
-        const bool blank = !header[i] || engine::isBlank(*header[i]);
-        const Text base = blank ? blankName(i + 1) : *header[i];
-        Text name = base;
-        if (!used.insert(folded(name)).second) {
-            std::size_t &n = nextSuffix[folded(base)];
-            do
-                name = base + engine::decimal(++n);
-            while (!used.insert(folded(name)).second);
-        }
-        out.fields.push_back(FieldInfo{std::move(name), FieldType::Text});
-    }
+    out.fields = fieldsOf(header);
     if (!withRows)
         return out;
 

@@ -1,5 +1,6 @@
 // Tongyin — the cells of one sheet as they are read, and the table they make. Memory follows
-// the cells that hold a value, until the table itself is built.
+// the cells that hold a value (with the few empty cells between them in a row), until the
+// table itself is built.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,22 @@ private:
         std::uint32_t order;
         Text text;
     };
+    // Cells that come row by row, left to right, never left of the first one and without
+    // wide gaps (the usual case) go straight into the rows of the table. The first cell out
+    // of that order moves them all into cells_, which are sorted when the table is made.
+    bool appendToRows(std::uint32_t row, std::uint32_t column, Text &text);
+    void leaveRows();
+    std::vector<Value> &lastRow() { return body_.empty() ? header_ : body_.back(); }
+
+    std::uint64_t count_ = 0;  // values set, repeats included
+    bool inRows_ = true;
+    bool tooLarge_ = false;  // the used range is beyond the limit already: nothing is kept
+    // While inRows_ and count_ > 0: the used range, and the column of the last value.
+    std::uint32_t top_ = 0, bottom_ = 0, left_ = 0, right_ = 0, lastColumn_ = 0;
+    std::vector<Value> header_;             // row top_, from column left_
+    std::vector<std::vector<Value>> body_;  // rows top_ + 1 .. bottom_, from column left_
     std::vector<Cell> cells_;
-    bool inOrder_ = true;  // every cell after the one before it (the usual case): no sort
+    bool inOrder_ = true;  // every cell of cells_ after the one before it: no sort
 };
 
 }  // namespace tongyin::datasource::excel
