@@ -9,17 +9,25 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUI
   -DTONGYIN_BUILD_UI=OFF -DTONGYIN_BUILD_TESTS=OFF -DTONGYIN_BUILD_BENCH=OFF -DTONGYIN_BUILD_FUZZ=ON \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$here/build-fuzz" -j "$(nproc)"
+# A second build of the workbook target sends every sheet down the threaded reading path, in
+# the smallest pieces, so that the fuzzer reaches it too.
+CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz-pieces" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTONGYIN_BUILD_UI=OFF -DTONGYIN_BUILD_TESTS=OFF -DTONGYIN_BUILD_BENCH=OFF -DTONGYIN_BUILD_FUZZ=ON \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -DTONGYIN_XLSX_SMALL_PIECES" >/dev/null
+cmake --build "$here/build-fuzz-pieces" -j "$(nproc)" --target excel_fuzz
+mkdir -p "$here/build-fuzz/fuzz"
+cp "$here/build-fuzz-pieces/fuzz/excel_fuzz" "$here/build-fuzz/fuzz/excel_pieces_fuzz"
+
 shopt -s nullglob
 for target in "$here"/build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus="$here/build-fuzz/corpus-$name"
   mkdir -p "$corpus"
-  # Seeds are made from text, never taken from elsewhere: a small .mdb from the sample table.
-  if [ "$name" = access_fuzz ] && [ -x "$here/build/tongyin-mkmdb" ]; then
-    "$here/build/tongyin-mkmdb" "$here/data/sample.tsv" "$corpus/seed-sample.mdb" \
-      --table ziyinku --long ID >/dev/null 2>&1 || true
-  fi
-  if [ -x "$here/fuzz/make-seeds.sh" ]; then "$here/fuzz/make-seeds.sh" "$name" "$corpus" || true; fi
+  # Seeds are small valid files made from text here, never taken from elsewhere.
+  case "$name" in
+    access_*) "$here/build-fuzz/fuzz/make_seeds" access "$corpus" ;;
+    excel_*) "$here/build-fuzz/fuzz/make_seeds" excel "$corpus" ;;
+  esac
   echo "fuzz: $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     "$corpus" 2>"$here/build-fuzz/$name.log" || { tail -n 60 "$here/build-fuzz/$name.log"; exit 1; }
