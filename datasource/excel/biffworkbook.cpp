@@ -437,13 +437,6 @@ std::vector<Text> BiffWorkbook::tableNames()
     return names;
 }
 
-std::vector<FieldInfo> BiffWorkbook::fields(TextView table)
-{
-    return readSheet(table).table(false).fields;
-}
-
-TableData BiffWorkbook::readTable(TextView table) { return readSheet(table).table(true); }
-
 SheetGrid BiffWorkbook::readSheet(TextView table) const
 {
     const Sheet *sheet = nullptr;
@@ -462,6 +455,14 @@ SheetGrid BiffWorkbook::readSheet(TextView table) const
     // A formula whose text result follows in a STRING record.
     bool pending = false;
     std::uint16_t pendingRow = 0, pendingColumn = 0;
+    // A cell's text: a 16-bit length, then BIFF 8 Unicode or BIFF 5 code-page bytes.
+    auto cellString = [this](Fields &f) {
+        const std::uint16_t n = f.u16();
+        if (biff8_)
+            return f.unicode(n);
+        const auto *b = f.bytes(n);
+        return b ? decode8(b, n) : Text();
+    };
     while (reader.next(rec)) {
         Fields f(rec);
         if (rec.type == recBof) {
@@ -515,12 +516,7 @@ SheetGrid BiffWorkbook::readSheet(TextView table) const
         case recRString: {
             const std::uint16_t row = f.u16(), col = f.u16();
             f.skip(2);
-            const std::uint16_t n = f.u16();
-            Text s;
-            if (biff8_)
-                s = f.unicode(n);
-            else if (const auto *b = f.bytes(n))
-                s = decode8(b, n);
+            Text s = cellString(f);
             if (f.ok())
                 grid.set(row, col, std::move(s));
             break;
@@ -560,12 +556,7 @@ SheetGrid BiffWorkbook::readSheet(TextView table) const
         case recString: {
             if (!pending)
                 break;
-            const std::uint16_t n = f.u16();
-            Text s;
-            if (biff8_)
-                s = f.unicode(n);
-            else if (const auto *b = f.bytes(n))
-                s = decode8(b, n);
+            Text s = cellString(f);
             if (f.ok())
                 grid.set(pendingRow, pendingColumn, std::move(s));
             pending = false;

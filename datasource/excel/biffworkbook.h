@@ -12,6 +12,7 @@
 
 #include "datasource/excel/compounddocument.h"
 #include "datasource/excel/sheetgrid.h"
+#include "datasource/excel/sheetworkbook.h"
 #include "datasource/tablereader.h"
 
 namespace tongyin::datasource::excel {
@@ -23,15 +24,13 @@ enum class BiffKind { Workbook, Encrypted, NotWorkbook };
 // neither.
 BiffKind probeBiff(const CompoundDocument &doc);
 
-class BiffWorkbook : public TableReader {
+class BiffWorkbook : public SheetWorkbook {
 public:
     // `file` is the whole file. Raises DataError: not a compound document, damaged or
     // truncated, no workbook stream, encrypted, older than BIFF 5.
     explicit BiffWorkbook(std::string_view file);
 
     std::vector<Text> tableNames() override;
-    std::vector<FieldInfo> fields(TextView table) override;
-    TableData readTable(TextView table) override;
 
 private:
     struct Sheet {
@@ -40,7 +39,7 @@ private:
     };
 
     void readGlobals();
-    SheetGrid readSheet(TextView table) const;
+    SheetGrid readSheet(TextView table) const override;
     Text numberText(double value, std::uint16_t xf) const;
     void useCodePage(std::uint16_t codePage);
     Text decode8(const std::uint8_t *bytes, std::size_t count) const;

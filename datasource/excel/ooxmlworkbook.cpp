@@ -573,13 +573,6 @@ std::vector<Text> OoxmlWorkbook::tableNames()
     return names;
 }
 
-std::vector<FieldInfo> OoxmlWorkbook::fields(TextView table)
-{
-    return readSheet(table).table(false).fields;
-}
-
-TableData OoxmlWorkbook::readTable(TextView table) { return readSheet(table).table(true); }
-
 namespace {
 
 constexpr std::int64_t sheetRows = 1048576, sheetColumns = 16384;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datasource/excel/sheetgrid.h"
+#include "datasource/excel/sheetworkbook.h"
 #include "datasource/tablereader.h"
 
 struct zip;
@@ -38,7 +39,7 @@ struct SheetReadOptions {
     unsigned threads = 0;  // 0: the processors this process may run on
 };
 
-class OoxmlWorkbook : public TableReader {
+class OoxmlWorkbook : public SheetWorkbook {
 public:
     // Raises DataError: not a zip (or cut short), no xl/workbook.xml, malformed or refused
     // XML in the workbook, its relationships, styles or shared strings.
@@ -48,8 +49,6 @@ public:
     OoxmlWorkbook &operator=(const OoxmlWorkbook &) = delete;
 
     std::vector<Text> tableNames() override;
-    std::vector<FieldInfo> fields(TextView table) override;
-    TableData readTable(TextView table) override;
 
     // Whether the last sheet read was parsed in pieces (for tests of both paths).
     bool lastReadInPieces() const { return lastInPieces_; }
@@ -66,7 +65,7 @@ private:
     // Streams the part through `handler`; raises DataError on any failure. A missing part
     // is an error only when `required`.
     void parse(const std::string &part, Handler &handler, bool required) const;
-    SheetGrid readSheet(TextView table) const;
+    SheetGrid readSheet(TextView table) const override;
     // The sheet parsed in pieces on several threads, or nothing when it is too small, a cut
     // is in doubt or anything fails: the streaming parse then reads it from the start.
     std::optional<SheetGrid> readInPieces(const std::string &part) const;
