@@ -113,13 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         MadeFile{"database password",
                  [] { return withPages(headerPage([](Bytes &p) { p[0x42] = 'p'; p[0x44] = 'w'; }), 2); },
                  texts::errPasswordProtected}),
-    [](const auto &info) {
-        std::string n = info.param.what;
-        for (char &c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return n;
-    });
+    [](const auto &info) { return test::caseName(info.param.what); });
 
 TEST(AccessFile, MissingFileCannotBeRead)
 {
@@ -229,13 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                    const std::size_t start = (b[d + 14] | b[d + 15] << 8) & 0x1FFF;
                    b[d + start] = b[d + start + 1] = 0xFF;
                }, texts::accessBadRow}),
-    [](const auto &info) {
-        std::string n = info.param.what;
-        for (char &c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return n;
-    });
+    [](const auto &info) { return test::caseName(info.param.what); });
 
 // Every single-byte change to the catalog's definition either reads or is a clear DataError.
 TEST(AccessDamaged, NoCatalogDefinitionByteBreaksTheReader)

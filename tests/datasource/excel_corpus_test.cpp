@@ -122,10 +122,7 @@ struct BookCase {
 
 std::string caseName(const testing::TestParamInfo<BookCase> &info)
 {
-    std::string n;
-    for (char c : info.param.file)
-        n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return n;
+    return test::caseName(info.param.file);
 }
 
 std::unique_ptr<TableReader> openAs(WorkbookKind kind, const std::string &path)
@@ -347,10 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"zh-book1.TRUNCATED-half.xls", WorkbookKind::Biff,
                     Text(texts::errBadFile) + Text(texts::excelTruncated)}),
     [](const testing::TestParamInfo<RefusalCase> &info) {
-        std::string n;
-        for (char c : info.param.file)
-            n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return n;
+        return test::caseName(info.param.file);
     });
 
 }  // namespace

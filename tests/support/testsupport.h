@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,15 @@ inline std::optional<std::filesystem::path> sharedDir()
     if (!var##_opt)                                                                     \
         GTEST_SKIP() << "../shared is absent (a user's clone has none): test skipped"; \
     const std::filesystem::path var = *var##_opt
+
+// A parameterised case's name from any text: letters and digits kept, the rest '_'.
+inline std::string caseName(std::string_view text)
+{
+    std::string name;
+    for (char c : text)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
 
 // A fresh folder removed with the object.
 class TempDir {
