@@ -7,6 +7,32 @@ namespace tongyin::datasource::excel {
 
 using engine::DataErrorCode;
 
+namespace {
+
+class GridStream : public RowStream {
+public:
+    explicit GridStream(SheetGrid grid) : grid_(std::move(grid)) {}
+
+    const std::vector<FieldInfo> &fields() const override { return grid_.fields(); }
+    std::size_t rowCount() const override { return grid_.rowCount(); }
+    void rewind() override { row_ = 0; }
+    bool next(const std::size_t *fields, std::size_t count, TextView *cells) override
+    {
+        if (row_ >= grid_.rowCount())
+            return false;
+        for (std::size_t k = 0; k < count; ++k)
+            cells[k] = grid_.value(row_, fields[k]);
+        ++row_;
+        return true;
+    }
+
+private:
+    SheetGrid grid_;
+    std::size_t row_ = 0;
+};
+
+}  // namespace
+
 const SheetEntry &findSheet(const std::vector<SheetEntry> &sheets, TextView name)
 {
     if (const auto found = findName(sheets, name, &SheetEntry::name))
@@ -38,6 +64,17 @@ TableData SheetWorkbook::readTable(TextView table)
 {
     try {
         return readSheet(table).table(true);
+    } catch (const std::bad_alloc &) {
+        MemoryBudget::refuse();
+    }
+}
+
+std::unique_ptr<RowStream> SheetWorkbook::streamTable(TextView table)
+{
+    try {
+        SheetGrid grid = readSheet(table);
+        grid.finish();
+        return std::make_unique<GridStream>(std::move(grid));
     } catch (const std::bad_alloc &) {
         MemoryBudget::refuse();
     }

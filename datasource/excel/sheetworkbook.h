@@ -2,6 +2,7 @@
 // and a sheet is found by its name in one way.
 #pragma once
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     std::vector<Text> tableNames() final;
     std::vector<FieldInfo> fields(TextView table) final;
     TableData readTable(TextView table) final;
+    // The sheet read whole into its grid (raising what readTable raises), then handed over
+    // row by row from there: no table is built beside it.
+    std::unique_ptr<RowStream> streamTable(TextView table) final;
 
 protected:
     // The cells of the named sheet; raises DataError for a sheet the workbook lacks or
