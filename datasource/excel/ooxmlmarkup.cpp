@@ -1,7 +1,6 @@
 #include "datasource/excel/ooxmlmarkup.h"
 
-#include <charconv>
-#include <system_error>
+#include <limits>
 #include <vector>
 
 namespace tongyin::datasource::excel {
@@ -64,19 +63,26 @@ bool isTrue(const char *v)
 
 unsigned toUnsigned(const char *v, unsigned fallback)
 {
-    if (!v)
+    // The digits at the start, as from_chars reads them; without measuring the text first.
+    if (!v || *v < '0' || *v > '9')
         return fallback;
-    unsigned out = 0;
-    const std::string_view s(v);
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return res.ec == std::errc() ? out : fallback;
+    std::uint64_t out = 0;
+    bool fits = true;
+    for (; *v >= '0' && *v <= '9'; ++v) {
+        out = out * 10 + std::uint64_t(*v - '0');
+        if (out > UINT32_MAX) {
+            fits = false;
+            out = UINT32_MAX;
+        }
+    }
+    return fits && out <= std::numeric_limits<unsigned>::max() ? unsigned(out) : fallback;
 }
 
-bool parseReference(std::string_view ref, std::uint32_t &row, std::uint32_t &column)
+bool parseReference(const char *ref, std::uint32_t &row, std::uint32_t &column)
 {
     std::size_t i = 0;
     std::uint64_t col = 0;
-    for (; i < ref.size() && i < 4; ++i) {
+    for (; i < 4; ++i) {
         char c = ref[i];
         if (c >= 'a' && c <= 'z')
             c = char(c - 32);
@@ -88,12 +94,12 @@ bool parseReference(std::string_view ref, std::uint32_t &row, std::uint32_t &col
         return false;
     std::uint64_t r = 0;
     const std::size_t digits = i;
-    for (; i < ref.size() && i - digits < 8; ++i) {
+    for (; ref[i] && i - digits < 8; ++i) {
         if (ref[i] < '0' || ref[i] > '9')
             return false;
         r = r * 10 + std::uint64_t(ref[i] - '0');
     }
-    if (i != ref.size() || i == digits || r == 0 || r > 1048576)
+    if (ref[i] || i == digits || r == 0 || r > 1048576)
         return false;
     row = std::uint32_t(r - 1);
     column = std::uint32_t(col - 1);

@@ -23,10 +23,11 @@ const char *attribute(const char **atts, std::string_view local);
 engine::Text unescapeXstring(std::string_view utf8);
 
 bool isTrue(const char *value);
+// The digits at the start of `value` as a number; `fallback` without any, or past unsigned.
 unsigned toUnsigned(const char *value, unsigned fallback = 0);
 
 // "B7" -> column 1, row 6 (0-based). False when the text is no cell reference.
-bool parseReference(std::string_view ref, std::uint32_t &row, std::uint32_t &column);
+bool parseReference(const char *ref, std::uint32_t &row, std::uint32_t &column);
 
 // A part's name resolved against the folder of the part that names it.
 std::string resolvePart(std::string_view base, std::string_view target);

@@ -25,129 +25,93 @@ namespace {
     throw DataError(code, Text(detail), engine::fromUtf8(part));
 }
 
-// The inflated bytes of one zip entry, read ahead on a thread of its own (when asked) so
-// that inflating (and checking the CRC) overlaps the parse. A few buffers go round between
-// the reader and the parser; each holds the bytes of a run of reads and says how the run
-// ended. The parser sees the same bytes, and the same failure after them, as a loop of reads
-// in its own thread would give: a failed read ends the part, and the read that takes the
-// part past maxPartBytes is never parsed.
-class PartStream {
-public:
-    enum class End { More, Last, Truncated, TooLarge };
-    struct Chunk {
-        const char *data;
-        std::size_t size;
-        End end;
-    };
+}  // namespace
 
-    PartStream(zip_file_t *file, bool readAhead) : file_(file)
+PartStream::PartStream(zip_file_t *file, bool readAhead) : file_(file)
+{
+    for (std::size_t i = 0; i < (readAhead ? slotCount : 1); ++i)
+        slots_[i].data = std::make_unique<char[]>(readBytes * readsPerSlot);
+    if (!readAhead)
+        return;
+    try {
+        reader_ = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the parser reads for itself.
+    }
+}
+
+PartStream::~PartStream()
+{
     {
-        for (std::size_t i = 0; i < (readAhead ? slotCount : 1); ++i)
-            slots_[i].data = std::make_unique<char[]>(readBytes * readsPerSlot);
-        if (!readAhead)
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (reader_.joinable())
+        reader_.join();
+}
+
+PartStream::Chunk PartStream::next()
+{
+    if (!reader_.joinable()) {
+        fill(slots_[0]);
+        return Chunk{slots_[0].data.get(), slots_[0].size, slots_[0].end};
+    }
+    std::unique_lock lock(mutex_);
+    released_ = taken_;  // the caller is done with the chunk it had
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return produced_ > taken_; });
+    const Slot &slot = slots_[taken_++ % slotCount];
+    return Chunk{slot.data.get(), slot.size, slot.end};
+}
+
+void PartStream::fill(Slot &slot)
+{
+    slot.size = 0;
+    for (std::size_t i = 0; i < readsPerSlot; ++i) {
+        const zip_int64_t n = zip_fread(file_, slot.data.get() + slot.size, readBytes);
+        if (n < 0) {
+            slot.end = End::Truncated;
             return;
-        try {
-            reader_ = std::thread([this] { run(); });
-        } catch (const std::system_error &) {
-            // No thread to be had: the parser reads for itself.
+        }
+        total_ += std::uint64_t(n);
+        if (total_ > maxPartBytes) {
+            slot.end = End::TooLarge;
+            return;
+        }
+        slot.size += std::size_t(n);
+        if (n == 0) {
+            slot.end = End::Last;
+            return;
         }
     }
-    ~PartStream()
-    {
+    slot.end = End::More;
+}
+
+void PartStream::run()
+{
+    for (;;) {
+        Slot *slot = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || produced_ - released_ < slotCount; });
+            if (stop_)
+                return;
+            slot = &slots_[produced_ % slotCount];
+        }
+        fill(*slot);
+        const bool more = slot->end == End::More;
         {
             const std::lock_guard lock(mutex_);
-            stop_ = true;
+            ++produced_;
         }
         changed_.notify_all();
-        if (reader_.joinable())
-            reader_.join();
+        if (!more)
+            return;
     }
-    PartStream(const PartStream &) = delete;
-    PartStream &operator=(const PartStream &) = delete;
+}
 
-    // The next run of bytes, valid until the next call. Not to be called after a chunk
-    // that is not End::More.
-    Chunk next()
-    {
-        if (!reader_.joinable()) {
-            fill(slots_[0]);
-            return Chunk{slots_[0].data.get(), slots_[0].size, slots_[0].end};
-        }
-        std::unique_lock lock(mutex_);
-        released_ = taken_;  // the caller is done with the chunk it had
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return produced_ > taken_; });
-        const Slot &slot = slots_[taken_++ % slotCount];
-        return Chunk{slot.data.get(), slot.size, slot.end};
-    }
-
-private:
-    // One read as the parser always asked for; a few of them fill a buffer.
-    static constexpr std::size_t readBytes = 1 << 16;
-    static constexpr std::size_t readsPerSlot = 4;
-    static constexpr std::size_t slotCount = 4;
-    struct Slot {
-        std::unique_ptr<char[]> data;
-        std::size_t size = 0;
-        End end = End::More;
-    };
-
-    void fill(Slot &slot)
-    {
-        slot.size = 0;
-        for (std::size_t i = 0; i < readsPerSlot; ++i) {
-            const zip_int64_t n = zip_fread(file_, slot.data.get() + slot.size, readBytes);
-            if (n < 0) {
-                slot.end = End::Truncated;
-                return;
-            }
-            total_ += std::uint64_t(n);
-            if (total_ > maxPartBytes) {
-                slot.end = End::TooLarge;
-                return;
-            }
-            slot.size += std::size_t(n);
-            if (n == 0) {
-                slot.end = End::Last;
-                return;
-            }
-        }
-        slot.end = End::More;
-    }
-
-    void run()
-    {
-        for (;;) {
-            Slot *slot = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return stop_ || produced_ - released_ < slotCount; });
-                if (stop_)
-                    return;
-                slot = &slots_[produced_ % slotCount];
-            }
-            fill(*slot);
-            const bool more = slot->end == End::More;
-            {
-                const std::lock_guard lock(mutex_);
-                ++produced_;
-            }
-            changed_.notify_all();
-            if (!more)
-                return;
-        }
-    }
-
-    zip_file_t *file_;
-    std::uint64_t total_ = 0;  // bytes inflated so far; the reader's alone
-    std::array<Slot, slotCount> slots_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    // Chunks filled, handed to the parser, and given back by it; guarded by mutex_.
-    std::uint64_t produced_ = 0, taken_ = 0, released_ = 0;
-    bool stop_ = false;
-    std::thread reader_;  // last: it starts once everything it uses is in place
-};
+namespace {
 
 template <typename F> void guarded(ParseState &s, F &&f)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 #include "datasource/excel/cellformat.h"
@@ -31,19 +32,33 @@ SheetHandler::Type typeOf(const char *t)
     using Type = SheetHandler::Type;
     if (!t)
         return Type::Number;
-    const std::string_view v(t);
-    if (v == "s")
-        return Type::Shared;
-    if (v == "str")
-        return Type::String;
-    if (v == "inlineStr")
-        return Type::Inline;
-    if (v == "b")
-        return Type::Bool;
-    if (v == "e")
-        return Type::Error;
-    if (v == "d")
-        return Type::Date;
+    // Told apart by their first letters: this runs for every cell.
+    switch (t[0]) {
+    case 's':
+        if (t[1] == 0)
+            return Type::Shared;
+        if (t[1] == 't' && t[2] == 'r' && t[3] == 0)
+            return Type::String;
+        break;
+    case 'i':
+        if (std::strcmp(t, "inlineStr") == 0)
+            return Type::Inline;
+        break;
+    case 'b':
+        if (t[1] == 0)
+            return Type::Bool;
+        break;
+    case 'e':
+        if (t[1] == 0)
+            return Type::Error;
+        break;
+    case 'd':
+        if (t[1] == 0)
+            return Type::Date;
+        break;
+    default:
+        break;
+    }
     return Type::Number;
 }
 
@@ -98,8 +113,10 @@ void SheetHandler::startCell(const XML_Char **atts)
     } else {
         ++column;
     }
-    if (relative)
+    if (relative) {
         maxRelativeRow = std::max(maxRelativeRow, row);
+        cellBeforeRow = cellBeforeRow || !sawRow;
+    }
     if ((!relative && row >= sheetRows) || column >= sheetColumns)
         throw DataError(DataErrorCode::TooLarge, Text(texts::excelSheetTooLarge));
     type = typeOf(t);
@@ -141,6 +158,7 @@ void SheetHandler::start(std::string_view name, const XML_Char **atts)
         return;
     case 3:
         if (name == "row") {
+            sawRow = true;
             const unsigned r = toUnsigned(attribute(atts, "r"));
             if (r >= 1 && r <= sheetRows) {
                 row = std::int64_t(r) - 1;
@@ -199,34 +217,63 @@ void SheetHandler::end(std::string_view name)
 
 void SheetHandler::endCell()
 {
-    if (type != Type::Shared) {
-        keep(cellText(), notShared);
+    if (type == Type::Shared) {
+        const unsigned index = toUnsigned(value.c_str(), 0xFFFFFFFF);
+        const SharedStrings &strings = *context.strings;
+        if (index < strings.size() && !strings.at(index).empty())
+            keep(TextView(), index);
         return;
     }
-    const unsigned index = toUnsigned(value.c_str(), 0xFFFFFFFF);
-    const SharedStrings &strings = *context.strings;
-    if (index < strings.size() && !strings.at(index).empty())
-        keep(Text(), index);
+    if (type == Type::Number && plainInteger(value)) {
+        const std::vector<bool> &dateStyles = *context.dateStyles;
+        if (!(style < dateStyles.size() && dateStyles[style])) {
+            // The most common value of all: its digits as they are, in a buffer kept for
+            // the next one.
+            digits.assign(value.begin(), value.end());
+            keep(digits, notShared);
+            return;
+        }
+    }
+    keep(cellText(), notShared);
 }
 
-void SheetHandler::keep(Text text, std::uint32_t shared)
+void SheetHandler::keep(TextView text, std::uint32_t shared)
 {
     if (!pending) {
         if (shared != notShared)
             grid->setShared(std::uint32_t(row), std::uint32_t(column), shared);
         else
-            grid->set(std::uint32_t(row), std::uint32_t(column), std::move(text));
+            grid->set(std::uint32_t(row), std::uint32_t(column), text);
         return;
     }
     if (shared == notShared && text.empty())
         return;
+    // A row this far from the piece's start is past the sheet's last whatever came before.
+    if (relative && row >= sheetRows)
+        throw DataError(DataErrorCode::TooLarge, Text(texts::excelSheetTooLarge));
     // What the grid would refuse, no piece keeps beyond it either.
     const std::uint64_t bytes =
-        sizeof(PendingCell) +
-        textBytes(shared == notShared ? text.size() : context.strings->at(shared).size());
-    if (pendingBytes->fetch_add(bytes, std::memory_order_relaxed) + bytes > context.budgetBytes)
-        MemoryBudget::refuse();
-    pending->push_back(PendingCell{row, std::uint32_t(column), relative, shared, std::move(text)});
+        sizeof(PendingCells::Cell) + (shared == notShared
+                                          ? 2 * std::uint64_t(text.size())
+                                          : textBytes(context.strings->at(shared).size()));
+    // Taken from the pieces' common account a run at a time: the threads seldom meet there.
+    if (pending->bytes + bytes > pending->reserved) {
+        const std::uint64_t run = std::max<std::uint64_t>(bytes, 1 << 20);
+        if (pendingBytes->fetch_add(run, std::memory_order_relaxed) + run > context.budgetBytes)
+            MemoryBudget::refuse();
+        pending->reserved += run;
+    }
+    pending->bytes += bytes;
+    PendingCells::Cell cell{std::uint32_t(row), std::uint32_t(column), shared};
+    if (relative)
+        cell.row |= PendingCells::flag;
+    if (shared == notShared) {
+        cell.column |= PendingCells::flag;
+        cell.value = std::uint32_t(pending->ends.size());
+        pending->texts.append(text);
+        pending->ends.push_back(std::uint32_t(pending->texts.size()));
+    }
+    pending->cells.push_back(cell);
 }
 
 void SheetHandler::text(std::string_view s)

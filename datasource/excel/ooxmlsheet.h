@@ -23,13 +23,25 @@ struct SheetContext {
     std::uint64_t budgetBytes = MemoryBudget::cap;  // for what one sheet's table holds
 };
 
-// A value read from one piece of a sheet, kept until the pieces before it are in the grid.
-struct PendingCell {
-    std::int64_t row;  // counted from the row before the piece when `relative`
-    std::uint32_t column;
-    bool relative;
-    std::uint32_t shared;  // a shared string's index, or UINT32_MAX for `text`
-    Text text;
+// The values read from one piece of a sheet, kept until the pieces before it are in the grid.
+struct PendingCells {
+    static constexpr std::uint32_t flag = 1u << 31;
+    struct Cell {
+        std::uint32_t row;     // with `flag`: counted from the row before the piece
+        std::uint32_t column;  // with `flag`: of the piece's own text `value`
+        std::uint32_t value;   // a shared string's index, or the number of an own text
+    };
+    std::vector<Cell> cells;
+    Text texts;  // the own texts, one after another
+    std::vector<std::uint32_t> ends;
+    std::uint64_t bytes = 0;     // what they take
+    std::uint64_t reserved = 0;  // what is counted for them in the pieces' common account
+
+    TextView text(std::uint32_t k) const
+    {
+        const std::uint32_t begin = k == 0 ? 0 : ends[k - 1];
+        return TextView(texts).substr(begin, ends[k] - begin);
+    }
 };
 
 // Each <c> becomes a value at its reference (or after the previous cell of its row when it
@@ -45,10 +57,13 @@ struct SheetHandler : XmlHandler {
     // starts `relative`: until a row or cell names its own place, rows count from the
     // unknown last row of the pieces before, and the bound on rows is checked when that row
     // is known.
-    std::vector<PendingCell> *pending = nullptr;
+    PendingCells *pending = nullptr;
     std::atomic<std::uint64_t> *pendingBytes = nullptr;
     bool relative = false;
     std::int64_t maxRelativeRow = -1;
+    // A cell that still counts from the row before the piece: it lies in that row, unless
+    // there is none (then the streaming parse puts it in the first row).
+    bool sawRow = false, cellBeforeRow = false;
 
     // The cell types that read differently; any other type reads as a number.
     enum class Type { Number, Shared, String, Inline, Bool, Error, Date };
@@ -60,6 +75,7 @@ struct SheetHandler : XmlHandler {
     Type type = Type::Number;
     unsigned style = 0;
     std::string value, run;
+    Text digits;  // a plain number's text, kept for the next one
     bool hasValue = false, preserve = false;
     int inV = 0, inInline = 0, inT = 0, inPhonetic = 0;
 
@@ -70,7 +86,7 @@ struct SheetHandler : XmlHandler {
 private:
     void startCell(const XML_Char **atts);
     void endCell();
-    void keep(Text text, std::uint32_t shared);
+    void keep(TextView text, std::uint32_t shared);
     Text cellText() const;
 };
 

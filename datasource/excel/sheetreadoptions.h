@@ -1,5 +1,5 @@
-// Tongyin — how an OOXML sheet is read: streamed on one thread, or held whole and parsed in
-// pieces on several.
+// Tongyin — how an OOXML sheet is read: streamed on one thread, or cut into pieces that are
+// parsed on several.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,11 @@
 
 namespace tongyin::datasource::excel {
 
-// A sheet whose XML inflates to more than parallelFromBytes (and fits the workbook's memory
-// budget) is held in memory, cut before its rows into pieces of at least pieceBytes and
-// parsed on `threads` threads; the table, and any error, are exactly those of the one-thread
-// streaming parse, which runs instead whenever a cut is in doubt. Tests and the fuzz target
-// lower the thresholds so that small sheets take the threaded path too.
+// A sheet whose XML inflates to more than parallelFromBytes is cut, as it inflates, before
+// its rows into pieces of at least pieceBytes, parsed on `threads` threads; the table, and any
+// error, are exactly those of the one-thread streaming parse, which runs instead whenever a cut is
+// in doubt. Tests and the fuzz target lower the thresholds so that small sheets take the threaded
+// path too.
 struct SheetReadOptions {
     std::uint64_t parallelFromBytes = 4u << 20;
     std::size_t pieceBytes = 1u << 20;
