@@ -427,7 +427,10 @@ std::optional<SheetGrid> readSheetInPieces(const ZipPackage &package, const std:
     // Held at once beside the grid: the bytes not yet given to a piece (at most a window),
     // and the pieces given out and not yet merged (so many, of so many bytes in all, or one
     // larger alone). What the pieces read counts in the budget as the grid's values do.
-    const std::size_t spacing = std::max<std::size_t>(options.pieceBytes, 1);
+    // Several pieces a thread, so that those cut early parse while the rest inflates and the
+    // last one is short; but none much longer than a megabyte, however large the sheet.
+    const std::size_t spacing = std::max<std::size_t>(
+        {options.pieceBytes, std::min<std::size_t>(*declared / (4 * threads), 1 << 20), 1});
     const std::size_t maxPieces = 3 * std::size_t(threads);
     const std::uint64_t maxPiecesBytes =
         std::max<std::uint64_t>(std::uint64_t(maxPieces) * spacing, maxWindowBytes);

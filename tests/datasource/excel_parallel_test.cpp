@@ -58,6 +58,20 @@ Outcome read(const std::filesystem::path &path, const SheetReadOptions &options)
         for (const auto &f : book.fields(u"S"))
             names.push_back(f.name);
         TableData data = book.readTable(u"S");
+        // The stream hands out the same rows (empty text for no value).
+        const auto stream = book.streamTable(u"S");
+        EXPECT_EQ(stream->rowCount(), data.rows.size());
+        std::vector<std::size_t> all(names.size());
+        for (std::size_t k = 0; k < all.size(); ++k)
+            all[k] = k;
+        std::vector<TextView> cells(all.size());
+        for (const auto &row : data.rows) {
+            if (!stream->next(all.data(), all.size(), cells.data()))
+                break;
+            for (std::size_t k = 0; k < all.size(); ++k)
+                EXPECT_EQ(cells[k], TextView(row[k].value_or(Text())));
+        }
+        EXPECT_FALSE(stream->next(all.data(), all.size(), cells.data()));
         return Table{std::move(names), std::move(data.rows)};
     } catch (const DataError &e) {
         return e.message();
@@ -199,6 +213,24 @@ std::vector<Case> cases()
     out.push_back({"OtherEncoding",
                    sheetOf(manyRows(100, true) + "<row><c t=\"str\"><v>\xE9</v></c></row>",
                            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>"),
+                   Expect::Table});
+    // Many read-ahead buffers, far more pieces than are let out at once; then damage after
+    // many of them are in the grid.
+    out.push_back({"ManyBuffers", sheetOf(manyRows(20000, true)), Expect::Pieces});
+    out.push_back(
+        {"DamageAfterManyBuffers",
+         sheetOf(manyRows(20000, false) + "<row><c><v>1</v></x></row>" + manyRows(10, false)),
+         Expect::Error});
+    // Cuts in the wrong place (a "<row" after '>' inside a comment, an end tag of sheetData
+    // in a comment after it) make a piece or the skeleton fail: the streaming parse reads it.
+    out.push_back(
+        {"RowAfterMarkupInsideAComment",
+         sheetOf(manyRows(100, true) + "<!-- <b><row r=\"900\"><c><v>no</v></c></row> -->" +
+                 manyRows(100, false)),
+         Expect::Table});
+    out.push_back({"EndTagInACommentAfter",
+                   sheetOf(manyRows(100, true), "<worksheet><sheetData>",
+                           "</sheetData><!-- </sheetData> --></worksheet>"),
                    Expect::Table});
     out.push_back({"LongComment",
                    sheetOf(manyRows(50, true) + "<!--" + std::string(1100000, 'c') + "-->"),

@@ -31,15 +31,24 @@ class GridOrder : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(GridOrder, GivesTheSameTableAsAnyOtherOrder)
 {
-    SheetGrid grid;
-    for (const auto &[r, c, t] : GetParam().cells)
+    SheetGrid grid, streamed;
+    for (const auto &[r, c, t] : GetParam().cells) {
         grid.set(r, c, t);
+        streamed.set(r, c, t);
+    }
     const TableData data = grid.table(true);
     std::vector<Text> names;
     for (const auto &f : data.fields)
         names.push_back(f.name);
     EXPECT_EQ(names, GetParam().fields);
     EXPECT_EQ(data.rows, GetParam().rows);
+    // What a stream hands out row by row: the same values, empty for none.
+    streamed.finish();
+    ASSERT_EQ(streamed.rowCount(), GetParam().rows.size());
+    for (std::size_t r = 0; r < streamed.rowCount(); ++r)
+        for (std::size_t f = 0; f < names.size(); ++f)
+            EXPECT_EQ(streamed.value(r, f), GetParam().rows[r][f].value_or(Text()))
+                << "row " << r << " field " << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(
