@@ -533,7 +533,7 @@ void WorkflowPanel::sort()
         engine::SortOutcome outcome;
         QString display;  // the list as the output box shows it
     };
-    const Sorted sorted = progress.await([&state, modeIndex] {
+    Sorted sorted = progress.await([&state, modeIndex] {
         Sorted out{engine::sortStep(state, modeIndex), {}};
         if (out.outcome.ok) {
             out.display = listDisplayText(out.outcome.listText);
@@ -542,8 +542,10 @@ void WorkflowPanel::sort()
         return out;
     });
     const engine::SortOutcome &outcome = sorted.outcome;
-    if (outcome.ok)
+    if (outcome.ok) {
         outputBox_->setPlainText(sorted.display);
+        sorted.display = QString();  // not held through the message
+    }
     // The step's message stays as it is; records left out are told in its details, by reason.
     engine::Text leftOut;
     if (outcome.ok && state.sorted.rowCount() < state.table.size())
