@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "datasource/names.h"
 #include "datasource/texts.h"
@@ -379,6 +384,113 @@ Text Query::fieldAsString(TextView name) const
     return *row[field];
 }
 
+namespace {
+
+// A large table's rows are split on a thread of their own, a few batches ahead of the sink,
+// which takes them in order on the calling thread: reading the text and building the columns
+// run side by side.
+constexpr std::size_t readAheadFromRows = std::size_t(1) << 16;
+constexpr std::size_t batchRows = std::size_t(1) << 13;
+constexpr std::size_t batchesAhead = 4;
+
+// Every row of the stream into the sink, exactly as one thread would hand them over: the
+// rows before a failure of the stream, then the failure. False (nothing read) when no thread
+// can be started.
+bool walkReadingAhead(RowStream &stream, const std::size_t *fields, std::size_t count,
+                      engine::RecordCursor::RowSink &sink)
+{
+    struct Batch {
+        std::vector<std::string_view> cells;
+        std::size_t rows = 0;
+    };
+    std::vector<Batch> batches(batchesAhead);
+    for (Batch &b : batches)
+        b.cells.resize(batchRows * count);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t filled = 0, taken = 0;  // batches handed over, batches the sink is done with
+    bool done = false, stop = false;
+    std::exception_ptr failure;
+
+    const auto read = [&] {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || filled - taken < batchesAhead; });
+                if (stop)
+                    return;
+            }
+            Batch &b = batches[filled % batchesAhead];
+            b.rows = 0;
+            bool last = false;
+            std::exception_ptr failed;
+            try {
+                while (b.rows < batchRows &&
+                       stream.nextUtf8(fields, count, b.cells.data() + b.rows * count))
+                    ++b.rows;
+                last = b.rows < batchRows;
+            } catch (...) {
+                failed = std::current_exception();
+                last = true;
+            }
+            {
+                std::lock_guard lock(mutex);
+                ++filled;
+                done = last;
+                failure = failed;
+            }
+            changed.notify_all();
+            if (last)
+                return;
+        }
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(read);
+    } catch (const std::system_error &) {
+        return false;
+    }
+    // However the walk ends, the reader stops and is joined before the batches go.
+    struct Joiner {
+        std::thread &reader;
+        std::mutex &mutex;
+        std::condition_variable &changed;
+        bool &stop;
+        ~Joiner()
+        {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            reader.join();
+        }
+    } joiner{reader, mutex, changed, stop};
+
+    for (;;) {
+        const Batch *b;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return filled > taken || done; });
+            if (filled == taken) {
+                if (failure)
+                    std::rethrow_exception(failure);
+                return true;
+            }
+            b = &batches[taken % batchesAhead];
+        }
+        for (std::size_t r = 0; r < b->rows; ++r)
+            sink.rowUtf8(b->cells.data() + r * count);
+        {
+            std::lock_guard lock(mutex);
+            ++taken;
+        }
+        changed.notify_all();
+    }
+}
+
+}  // namespace
+
 void Query::walk(const TextView *names, std::size_t count, RowSink &sink)
 {
     if (!open_)
@@ -416,6 +528,9 @@ void Query::walk(const TextView *names, std::size_t count, RowSink &sink)
             return;
         resolveAll();
         if (stream_->hasUtf8() && sink.takesUtf8()) {
+            if (stream_->keepsUtf8Views() && stream_->rowCount() >= readAheadFromRows &&
+                walkReadingAhead(*stream_, fields.data(), count, sink))
+                return;
             std::vector<std::string_view> bytes(count);
             while (stream_->nextUtf8(fields.data(), count, bytes.data()))
                 sink.rowUtf8(bytes.data());

@@ -52,6 +52,9 @@ public:
         (void)cells;
         return false;
     }
+    // The views nextUtf8 hands over stay valid for the stream's life, not only until the next
+    // call (they point into text the stream holds whole): rows may then be read ahead.
+    virtual bool keepsUtf8Views() const { return false; }
 };
 
 // The order "order by" gives rows by one field of this type, value(i) being row i's value:

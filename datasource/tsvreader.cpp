@@ -113,6 +113,7 @@ public:
     }
 
     bool hasUtf8() const override { return true; }
+    bool keepsUtf8Views() const override { return true; }
     bool nextUtf8(const std::size_t *fields, std::size_t count, std::string_view *cells) override
     {
         if (rest_.empty())

@@ -5,6 +5,8 @@
 #include <exception>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/texts.h"
@@ -863,7 +865,18 @@ namespace {
 // its own pass is done; all of that is known when the row is reached. visit(row, codes) sees
 // each row's outer, middle and inner key codes after the blanking, code 0 being the empty text.
 // With blank false only the marks already set are read.
-template <class Visit> void forEachRow(SortedTable &s, SortMode mode, bool blank, Visit &&visit)
+//
+// A run may cover rows [begin, end) alone, given the row above begin as it was before this
+// run's blanking (aboveBegin): runs over neighbouring ranges then do together what one run
+// over all rows does, and may run side by side.
+struct RowRange {
+    std::size_t begin = 0;
+    std::size_t end = SIZE_MAX;
+    std::uint32_t aboveBegin[3] = {0, 0, 0};
+};
+
+template <class Visit>
+void forEachRow(SortedTable &s, SortMode mode, bool blank, Visit &&visit, RowRange range = {})
 {
     const KeyNesting nest = *keyNesting(static_cast<int>(mode));
     const Key keys[3] = {nest.outer, nest.middle, nest.inner};
@@ -882,9 +895,10 @@ template <class Visit> void forEachRow(SortedTable &s, SortMode mode, bool blank
     constexpr std::size_t ahead = 16;
     const std::uint32_t *positions = s.positions.data();
     const RecordStore::Record *recs = st.records.data();
-    const std::size_t rows = s.rowCount();
-    std::uint32_t above[3] = {0, 0, 0};  // the row above, before this run's blanking
-    for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t rows = std::min(s.rowCount(), range.end);
+    // the row above, before this run's blanking
+    std::uint32_t above[3] = {range.aboveBegin[0], range.aboveBegin[1], range.aboveBegin[2]};
+    for (std::size_t i = range.begin; i < rows; ++i) {
         if (i + ahead < rows)
             __builtin_prefetch(recs + positions[i + ahead]);
         if (i + ahead / 2 < rows)
@@ -999,17 +1013,95 @@ std::optional<Text> generateVerticalTable(SortedTable &s, SortMode mode)
     return text;
 }
 
+namespace {
+
+// Where a large table's vertical text is cut into ranges written side by side: each range
+// starts after a row whose character is not empty and does not end with a high surrogate, so
+// that no surrogate pair can straddle a cut. The first range starts at row 0.
+std::vector<RowRange> verticalRanges(const SortedTable &s, SortMode mode)
+{
+    constexpr std::size_t fromRows = std::size_t(1) << 18, rowsPerRange = std::size_t(1) << 17;
+    const std::size_t rows = s.rowCount();
+    std::vector<RowRange> ranges(1);
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (rows < fromRows || processors < 2)
+        return ranges;
+    const std::size_t count = std::min<std::size_t>({processors, 4, rows / rowsPerRange});
+    const KeyNesting nest = *keyNesting(static_cast<int>(mode));
+    const Key keys[3] = {nest.outer, nest.middle, nest.inner};
+    const RecordStore &st = *s.store;
+    for (std::size_t k = 1; k < count; ++k) {
+        std::size_t cut = rows * k / count;
+        const std::size_t limit = std::min(rows, cut + rowsPerRange / 2);
+        for (; cut < limit; ++cut) {
+            const TextView c = st.character(s.positions[cut - 1]);
+            if (!c.empty() && !(c.back() >= 0xD800 && c.back() <= 0xDBFF))
+                break;
+        }
+        if (cut >= limit || cut <= ranges.back().begin)
+            continue;
+        ranges.back().end = cut;
+        RowRange next;
+        next.begin = cut;
+        // The row above as it is before the blanking: its marks from an earlier run count.
+        const std::uint32_t p = s.positions[cut - 1];
+        for (int level = 0; level < 3; ++level) {
+            const int key = static_cast<int>(keys[level]);
+            next.aboveBegin[level] = (s.marks[cut - 1] & (1u << key)) ? 0 : st.records[p].code[key];
+        }
+        ranges.push_back(next);
+    }
+    return ranges;
+}
+
+}  // namespace
+
 std::optional<std::string> generateVerticalTableUtf8(SortedTable &s, SortMode mode)
 {
     if (s.rowCount() == 0)
         return std::nullopt;
-    Utf8Writer out;
-    out.reserve(16 * s.rowCount() + 64);
     const KeyNesting nest = *keyNesting(static_cast<int>(mode));
     const Key keys[3] = {nest.outer, nest.middle, nest.inner};
-    Utf8Append append{out, *s.store, keys, {}, {}};
-    forEachRow(s, mode, true, VerticalWriter<Utf8Append>{append, *s.store, s});
-    std::string &text = out.finish();
+    const std::vector<RowRange> ranges = verticalRanges(s, mode);
+    std::vector<Utf8Writer> outs(ranges.size());
+    std::vector<std::exception_ptr> failures(ranges.size());
+    const auto write = [&](std::size_t r) {
+        try {
+            const RowRange &range = ranges[r];
+            outs[r].reserve(16 * (std::min(s.rowCount(), range.end) - range.begin) + 64);
+            Utf8Append append{outs[r], *s.store, keys, {}, {}};
+            forEachRow(s, mode, true, VerticalWriter<Utf8Append>{append, *s.store, s}, range);
+        } catch (...) {
+            failures[r] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::thread> workers;
+        for (std::size_t r = 1; r < ranges.size(); ++r) {
+            try {
+                workers.emplace_back(write, r);
+            } catch (const std::system_error &) {
+                write(r);
+            }
+        }
+        write(0);
+        for (std::thread &w : workers)
+            w.join();
+    }
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    std::string &text = outs[0].finish();
+    if (outs.size() > 1) {
+        std::size_t total = 0;
+        for (Utf8Writer &out : outs)
+            total += out.finish().size();
+        text.reserve(total);
+        for (std::size_t r = 1; r < outs.size(); ++r) {
+            text += outs[r].finish();
+            outs[r] = Utf8Writer();
+        }
+    }
     // Bytes at or below 0x20 are exactly the characters at or below U+0020: trimming the
     // UTF-8 is trimming the text.
     std::size_t end = text.size();

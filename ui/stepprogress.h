@@ -5,8 +5,13 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <future>
 #include <memory>
+#include <system_error>
+#include <type_traits>
 
 class QProgressDialog;
 class QWidget;
@@ -15,6 +20,9 @@ namespace tongyin::ui {
 
 class StepProgress {
 public:
+    // How long a step runs before its progress shows: half a second (tests shorten it).
+    static inline int showAfterMs = 500;
+
     StepProgress(QWidget *parent, QString label);
     ~StepProgress();
     StepProgress(const StepProgress &) = delete;
@@ -24,18 +32,45 @@ public:
     // progress and lets the window repaint. No input from the user is handled meanwhile (the
     // step's buttons are locked, and no other control may act in the middle of a step).
     void advance(std::size_t done, std::size_t total);
+
+    // Runs work on a thread of its own and waits here until it is done: past the first half
+    // second a busy bar shows and the window repaints, with the user's input held back as in
+    // advance(). Returns what work returns, or throws what it threw. work touches no widget and
+    // nothing that the window reads while it repaints (the record grid reads the loaded store,
+    // which no step after the load changes).
+    template <class Work> std::invoke_result_t<Work &> await(Work work);
+
     bool shown() const { return dialog_ != nullptr; }
     // The progress window goes (before the step's message, say).
     void close();
 
-    static constexpr int showAfterMs = 500;
-
 private:
+    // Shows the window (once); maximum 0 is a busy bar.
+    void showWindow(int maximum);
+    // Returns once done(ms), which waits up to ms for the work, says it has finished.
+    void waitUntil(const std::function<bool(int)> &done);
+
     QWidget *parent_;
     QString label_;
+    int showAfter_ = showAfterMs;
     QElapsedTimer clock_;
     qint64 lastUpdate_ = 0;
     std::unique_ptr<QProgressDialog> dialog_;
 };
+
+template <class Work> std::invoke_result_t<Work &> StepProgress::await(Work work)
+{
+    std::future<std::invoke_result_t<Work &>> result;
+    try {
+        result = std::async(std::launch::async, [&work] { return work(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the step runs here, without its progress.
+        return work();
+    }
+    waitUntil([&result](int ms) {
+        return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    });
+    return result.get();
+}
 
 }  // namespace tongyin::ui

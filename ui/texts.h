@@ -141,8 +141,13 @@ inline constexpr T exportSaveButton = u"保存…";
 inline constexpr T exportCloseButton = u"关闭";
 
 // ---- A long step --------------------------------------------------------------------------
-// Shown once a load has run for half a second, with the records read so far.
+// Shown once a step has run for half a second: the load with the records read so far, the
+// other steps with a busy bar.
 inline constexpr T loadProgressLabel = u"正在读入记录，请稍候……";
+inline constexpr T analyseProgressLabel = u"正在分析声、韵、调，请稍候……";
+inline constexpr T readOrdersProgressLabel = u"正在读入排序顺序，请稍候……";
+inline constexpr T sortProgressLabel = u"正在排序，请稍候……";
+inline constexpr T verticalProgressLabel = u"正在生成竖排表，请稍候……";
 
 // ---- Putting an order box in order: the pop-up menu's items, the reorder dialog ----------
 inline constexpr T menuConventionalOrder = u"按习惯排序";

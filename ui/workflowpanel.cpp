@@ -480,14 +480,24 @@ void WorkflowPanel::showGridFromStart()
 
 // ---- Steps 2 to 5 -------------------------------------------------------------------------
 
+// Each runs its engine call on a thread of its own (StepProgress::await) while the window
+// waits for it, repainting; the boxes' texts are read before and written after, here. Nothing
+// the window reads while it repaints is written by these calls: the grid reads the loaded store
+// (which only a load replaces), and the dialogs over the state are modal, so never open while a
+// step runs.
+
 void WorkflowPanel::analyse()
 {
     StepLock lock(services_.setStepButtonsEnabled);
-    const engine::Analysis analysis = engine::analyseInventories(services_.state.table);
+    StepProgress progress(window(), toQString(texts::analyseProgressLabel));
+    engine::SyllableTable &table = services_.state.table;
+    const engine::Analysis analysis =
+        progress.await([&table] { return engine::analyseInventories(table); });
     switch (analysis.status) {
     case engine::Analysis::Status::TooFewRecords:
         break;
     case engine::Analysis::Status::Overflow:
+        progress.close();
         services_.messages.show(analysis.message);
         break;
     case engine::Analysis::Status::Done:
@@ -501,35 +511,70 @@ void WorkflowPanel::analyse()
 void WorkflowPanel::readOrders()
 {
     StepLock lock(services_.setStepButtonsEnabled);
-    const engine::Text report =
-        engine::readOrderLists(services_.state.orders, boxText(*initialsBox_), boxText(*finalsBox_),
-                               boxText(*tonesBox_), toText(modeBox_->currentText()));
+    const engine::Text initials = boxText(*initialsBox_);
+    const engine::Text finals = boxText(*finalsBox_);
+    const engine::Text tones = boxText(*tonesBox_);
+    const engine::Text mode = toText(modeBox_->currentText());
+    StepProgress progress(window(), toQString(texts::readOrdersProgressLabel));
+    engine::OrderLists &orders = services_.state.orders;
+    const engine::Text report = progress.await(
+        [&] { return engine::readOrderLists(orders, initials, finals, tones, mode); });
+    progress.close();
     services_.messages.show(report);
 }
 
 void WorkflowPanel::sort()
 {
     StepLock lock(services_.setStepButtonsEnabled);
-    const engine::SortOutcome outcome = engine::sortStep(services_.state, modeBox_->currentIndex());
-    if (outcome.ok)
-        setListText(*outputBox_, outcome.listText);
+    const int modeIndex = modeBox_->currentIndex();
+    StepProgress progress(window(), toQString(texts::sortProgressLabel));
+    engine::WorkflowState &state = services_.state;
+    struct Sorted {
+        engine::SortOutcome outcome;
+        QString display;  // the list as the output box shows it
+    };
+    Sorted sorted = progress.await([&state, modeIndex] {
+        Sorted out{engine::sortStep(state, modeIndex), {}};
+        if (out.outcome.ok) {
+            out.display = listDisplayText(out.outcome.listText);
+            out.outcome.listText = {};
+        }
+        return out;
+    });
+    const engine::SortOutcome &outcome = sorted.outcome;
+    if (outcome.ok) {
+        outputBox_->setPlainText(sorted.display);
+        sorted.display = QString();  // not held through the message
+    }
     // The step's message stays as it is; records left out are told in its details, by reason.
     engine::Text leftOut;
-    if (outcome.ok && services_.state.sorted.rowCount() < services_.state.table.size())
-        leftOut = check::leftOutSummary(
-            check::leftOutRecords(services_.state.table, services_.state.orders));
+    if (outcome.ok && state.sorted.rowCount() < state.table.size())
+        leftOut = progress.await([&state] {
+            return check::leftOutSummary(check::leftOutRecords(state.table, state.orders));
+        });
+    progress.close();
     services_.messages.show(outcome.message, leftOut);
 }
 
 void WorkflowPanel::generateVertical()
 {
     StepLock lock(services_.setStepButtonsEnabled);
-    const std::optional<engine::Text> table = engine::generateVerticalTable(
-        services_.state.sorted, static_cast<engine::SortMode>(modeBox_->currentIndex()));
-    if (!table)
+    const auto mode = static_cast<engine::SortMode>(modeBox_->currentIndex());
+    StepProgress progress(window(), toQString(texts::verticalProgressLabel));
+    engine::SortedTable &sorted = services_.state.sorted;
+    const std::optional<QString> table =
+        progress.await([&sorted, mode]() -> std::optional<QString> {
+            const std::optional<engine::Text> text = engine::generateVerticalTable(sorted, mode);
+            if (!text)
+                return std::nullopt;
+            return listDisplayText(*text);
+        });
+    if (!table) {
+        progress.close();
         services_.messages.show(texts::verticalNeedsSort);
-    else
-        setListText(*outputBox_, *table);
+    } else {
+        outputBox_->setPlainText(*table);
+    }
 }
 
 // ---- Source settings of the file panels ---------------------------------------------------

@@ -295,7 +295,21 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"RowNumbersForIds", "zimu\tsheng\tyun\tdiao\na\tp\ta\t1\n\n b \tt\ti\t2\n",
                  standardFields, engine::IdRule::RowNumber},
         WalkCase{"OneFieldForSeveralKeys", "ID\tzimu\n1\ta\n2\tb\n3\ta\n",
-                 engine::LoadFields{u"ID", u"zimu", u"zimu", u"zimu", u"zimu"}}),
+                 engine::LoadFields{u"ID", u"zimu", u"zimu", u"zimu", u"zimu"}},
+        // Enough rows for the rows to be split ahead of the load, in several batches and a
+        // short last one; bad bytes and pairs cut across cells on rows near batch ends.
+        WalkCase{"ReadAheadInBatches",
+                 [] {
+                     std::string tsv = "ID\tzimu\tsheng\tyun\tdiao\n";
+                     for (int i = 0; i < 70001; ++i) {
+                         tsv += std::to_string(i) + "\t" + (i % 8191 == 0 ? "\xF0\xA0" : "a") +
+                                "\t" + std::to_string(i % 7) + "\t" +
+                                (i % 8192 == 8191 ? "\xED\xA0\x80" : "i") + "\t" +
+                                std::to_string(i % 3) + (i % 5 == 0 ? "\r\n" : "\n");
+                     }
+                     return tsv;
+                 }(),
+                 standardFields}),
     [](const testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
 
 // ---- The same for an Access file, whose load orders its rows by the ID field ---------------
@@ -331,6 +345,103 @@ void damageLastRow(const std::filesystem::path &file)
     const std::size_t start = at + (test::fixtureU16(b, at + 14 + 2 * (rows - 1)) & 0x1FFF);
     test::fixturePut(b, start, 0xFFFF, 2);
     test::writeFile(file, b);
+}
+
+// A stream of many rows that fails at a given row, or a sink that fails at one: the walk
+// hands over every row before the failure, in order, then raises it, and leaves no reader
+// running.
+class FailingStream : public RowStream {
+public:
+    explicit FailingStream(std::size_t failAt) : failAt_(failAt) {}
+    const std::vector<FieldInfo> &fields() const override { return fields_; }
+    std::size_t rowCount() const override { return 100000; }
+    void rewind() override { row_ = 0; }
+    bool next(const std::size_t *, std::size_t, TextView *) override { return false; }
+    bool hasUtf8() const override { return true; }
+    bool keepsUtf8Views() const override { return true; }
+    bool nextUtf8(const std::size_t *, std::size_t count, std::string_view *cells) override
+    {
+        if (row_ == rowCount())
+            return false;
+        if (row_ == failAt_)
+            throw DataError(engine::DataErrorCode::Damaged, u"row " + engine::decimal(row_));
+        for (std::size_t k = 0; k < count; ++k)
+            cells[k] = digits_[(row_ + k) % 10];
+        ++row_;
+        return true;
+    }
+
+private:
+    std::vector<FieldInfo> fields_{{u"a", FieldType::Text}, {u"b", FieldType::Text}};
+    const std::string_view digits_[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    std::size_t failAt_;
+    std::size_t row_ = 0;
+};
+
+class FailingReader : public TableReader {
+public:
+    explicit FailingReader(std::size_t failAt) : failAt_(failAt) {}
+    std::vector<Text> tableNames() override { return {u"t"}; }
+    std::vector<FieldInfo> fields(TextView) override { return FailingStream(0).fields(); }
+    TableData readTable(TextView) override { return {}; }
+    std::unique_ptr<RowStream> streamTable(TextView) override
+    {
+        return std::make_unique<FailingStream>(failAt_);
+    }
+
+private:
+    std::size_t failAt_;
+};
+
+struct CountingSink : engine::RecordCursor::RowSink {
+    std::size_t rows = 0, failAt = SIZE_MAX;
+    bool inOrder = true;
+    void row(const TextView *) override { ADD_FAILURE() << "the walk should hand over UTF-8"; }
+    void partialRow(const TextView *, std::size_t) override {}
+    bool takesUtf8() const override { return true; }
+    void rowUtf8(const std::string_view *cells) override
+    {
+        if (rows == failAt)
+            throw std::runtime_error("sink");
+        inOrder = inOrder && cells[0] == std::to_string(rows % 10) &&
+                  cells[1] == std::to_string((rows + 1) % 10);
+        ++rows;
+    }
+};
+
+TEST(QueryWalk, ReadAheadFailuresComeAfterTheRowsBeforeThem)
+{
+    const TextView names[2] = {u"a", u"b"};
+    for (const std::size_t failAt : {std::size_t(0), std::size_t(8192), std::size_t(50001)}) {
+        Connection connection;
+        connection.openWith(std::make_unique<FailingReader>(failAt));
+        Query q(&connection);
+        q.setStreaming(true);
+        q.setText(u"select * from [t]");
+        q.open();
+        CountingSink sink;
+        try {
+            q.walk(names, 2, sink);
+            ADD_FAILURE() << "no failure at row " << failAt;
+        } catch (const DataError &e) {
+            EXPECT_EQ(e.detail(), u"row " + engine::decimal(failAt));
+        }
+        EXPECT_EQ(sink.rows, failAt);
+        EXPECT_TRUE(sink.inOrder);
+    }
+    // The sink fails: its failure, at once, with the reader stopped.
+    for (const std::size_t failAt : {std::size_t(0), std::size_t(30000)}) {
+        Connection connection;
+        connection.openWith(std::make_unique<FailingReader>(SIZE_MAX));
+        Query q(&connection);
+        q.setStreaming(true);
+        q.setText(u"select * from [t]");
+        q.open();
+        CountingSink sink;
+        sink.failAt = failAt;
+        EXPECT_THROW(q.walk(names, 2, sink), std::runtime_error);
+        EXPECT_EQ(sink.rows, failAt);
+    }
 }
 
 // Streamed in the ID order, walked over the rows read in and ordered, and asked for by name:

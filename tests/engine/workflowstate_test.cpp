@@ -1,6 +1,7 @@
 // The five steps on their edge cases: guards, messages, trimming, state kept between steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -504,6 +505,40 @@ TEST(Vertical, NoRowsIsRefusedOneRowGivesThreeLines)
     EXPECT_FALSE(generateVerticalTable(empty, SortMode::FinalInitialTone));
     SortedTable one = SortedTable::fromColumns({u"1"}, {u"巴"}, {u"p"}, {u"a"}, {u"55"});
     EXPECT_EQ(generateVerticalTable(one, SortMode::FinalInitialTone), Text(u"a\r\n\r\np[55]巴"));
+}
+
+// A large table is written in ranges side by side: the text and the marks are those of the
+// one-pass writer, also where runs of equal keys, empty characters and surrogate halves meet
+// the places a range may start, and again when a second run reads the first run's marks.
+TEST(Vertical, LargeTablesWrittenInRangesMatchTheOnePassText)
+{
+    constexpr std::size_t rows = 600000;
+    TextColumn ids(rows), characters(rows), initials(rows), finals(rows), tones(rows);
+    const std::size_t cuts[] = {150000, 200000, 300000, 400000, 450000};
+    for (std::size_t i = 0; i < rows; ++i) {
+        ids[i] = decimal(i);
+        characters[i] = u"字";
+        // Long runs of one syllable around the cuts, short ones elsewhere.
+        const bool nearCut = std::any_of(std::begin(cuts), std::end(cuts), [&](std::size_t c) {
+            return i + 3000 > c && i < c + 3000;
+        });
+        initials[i] = nearCut ? u"p" : Text(1, char16_t(u'a' + (i / 1000) % 20));
+        finals[i] = nearCut ? u"a" : Text(1, char16_t(u'a' + (i / 97) % 20));
+        tones[i] = nearCut ? u"55" : decimal((i / 7) % 6);
+        // Each pairs with its neighbours: a low surrogate first, a high one last.
+        for (std::size_t c : cuts)
+            if (i + 8 > c && i < c + 8)
+                characters[i] = i == c + 1 ? Text() : Text(u"\xDC00\xD840");
+    }
+    SortedTable ranged = SortedTable::fromColumns(ids, characters, initials, finals, tones);
+    SortedTable onePass = ranged;
+    for (const SortMode mode : {SortMode::FinalInitialTone, SortMode::ToneFinalInitial}) {
+        const std::optional<std::string> utf8 = generateVerticalTableUtf8(ranged, mode);
+        const std::optional<Text> text = generateVerticalTable(onePass, mode);
+        ASSERT_TRUE(utf8 && text);
+        EXPECT_TRUE(*utf8 == toUtf8(*text)) << "mode " << int(mode);
+        EXPECT_TRUE(ranged.marks == onePass.marks) << "mode " << int(mode);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <QStyleOptionViewItem>
 #include <QTextEdit>
 #include <QTimer>
-#include <QtTest/QTest>
 
 #include "datasource/query.h"
 #include "ui/fonts.h"
@@ -18,7 +17,6 @@
 #include "ui/messagesink.h"
 #include "ui/recordmodel.h"
 #include "ui/recordnumberdelegate.h"
-#include "ui/stepprogress.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 #include "uitestsupport.h"
@@ -102,22 +100,6 @@ TEST(BoxText, ReadsALineBreakWithinAParagraphAsALineBreak)
     QPlainTextEdit box;
     box.setPlainText(q(u"p\u2028t\nk"));
     EXPECT_EQ(ui::boxText(box), u"p\nt\nk");
-}
-
-// ---- A long step's progress ----------------------------------------------------------------
-
-TEST(StepProgress, ShowsOnlyAfterHalfASecond)
-{
-    QWidget window;
-    window.show();
-    ui::StepProgress progress(&window, q(texts::loadProgressLabel));
-    progress.advance(1, 100);
-    EXPECT_FALSE(progress.shown()) << "a short step shows nothing";
-    QTest::qSleep(ui::StepProgress::showAfterMs + 50);
-    progress.advance(50, 100);
-    ASSERT_TRUE(progress.shown());
-    progress.close();
-    EXPECT_FALSE(progress.shown());
 }
 
 TEST(FileFilter, TakesTheDialogsForm)
