@@ -1,7 +1,8 @@
 // libFuzzer target over both Excel readers: the input is a file, recognised by its content
 // and read whole (every sheet) by the reader its kind picks. Only DataError may come out. A
 // workbook is read twice: streamed, and with every sheet sent down the threaded path in the
-// smallest pieces; both must give the same tables or the same error.
+// smallest pieces; both must give the same tables or the same error, and each sheet's stream
+// the rows of its table.
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,6 +47,22 @@ template <typename Open> Outcome readAll(Open open)
         for (const auto &table : reader->tableNames()) {
             reader->fields(table);
             tables.push_back(reader->readTable(table));
+            // The stream hands out the same rows.
+            const auto stream = reader->streamTable(table);
+            const TableData &data = tables.back();
+            if (stream->rowCount() != data.rows.size())
+                std::abort();
+            std::vector<std::size_t> all(data.fields.size());
+            for (std::size_t k = 0; k < all.size(); ++k)
+                all[k] = k;
+            std::vector<tongyin::engine::TextView> cells(all.size());
+            for (const auto &row : data.rows) {
+                if (!stream->next(all.data(), all.size(), cells.data()))
+                    std::abort();
+                for (std::size_t k = 0; k < all.size(); ++k)
+                    if (cells[k] != tongyin::engine::TextView(row[k].value_or(Text())))
+                        std::abort();
+            }
         }
         return tables;
     } catch (const tongyin::engine::DataError &e) {
