@@ -39,18 +39,6 @@ echo "  goal (ordered): at most 0.5 x mdb-export and 120 MiB"
 if [[ -n "${REF:-}" ]]; then
     echo
     echo "output against $REF"
-    # compare LABEL ARGS...: both programs' output and messages
-    compare() {
-        local label=$1
-        shift
-        "$cli" "$@" >"$work/new" 2>"$work/newerr" || true
-        "$REF" "$@" >"$work/old" 2>"$work/olderr" || true
-        if cmp -s "$work/new" "$work/old" && cmp -s "$work/newerr" "$work/olderr"; then
-            echo "  $label: identical"
-        else
-            echo "  $label: DIFFERENT"
-        fi
-    }
     for kind in ordered unordered; do
         f="$work/$kind.mdb"
         compare "$kind analyse" --access "$f" --table ziyinku analyse

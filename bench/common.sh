@@ -43,3 +43,17 @@ measure() {
     done
     echo "$best $peak"
 }
+
+# compare LABEL ARGS...: this build's tongyin-cli ($cli) and $REF on the same arguments, their
+# output and their messages byte for byte
+compare() {
+    local label=$1
+    shift
+    "${pin[@]}" "$cli" "$@" >"$work/new" 2>"$work/newerr" || true
+    "${pin[@]}" "$REF" "$@" >"$work/old" 2>"$work/olderr" || true
+    if cmp -s "$work/new" "$work/old" && cmp -s "$work/newerr" "$work/olderr"; then
+        echo "  $label: identical"
+    else
+        echo "  $label: DIFFERENT"
+    fi
+}

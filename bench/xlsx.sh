@@ -60,18 +60,6 @@ echo "  goal: at most 200 MiB, well below 3.0 s on all cores"
 if [[ -n "${REF:-}" ]]; then
     echo
     echo "output against $REF"
-    # compare LABEL ARGS...: both programs' output and messages
-    compare() {
-        local label=$1
-        shift
-        "${pin[@]}" "$cli" "$@" >"$work/new" 2>"$work/newerr" || true
-        "${pin[@]}" "$REF" "$@" >"$work/old" 2>"$work/olderr" || true
-        if cmp -s "$work/new" "$work/old" && cmp -s "$work/newerr" "$work/olderr"; then
-            echo "  $label: identical"
-        else
-            echo "  $label: DIFFERENT"
-        fi
-    }
     for kind in shared numeric; do
         f="$work/$kind.xlsx"
         compare "$kind analyse" --excel "$f" "${args[@]}" analyse

@@ -409,19 +409,27 @@ struct CountingSink : engine::RecordCursor::RowSink {
     }
 };
 
+// A streaming query over a FailingReader, open.
+struct FailingQuery {
+    explicit FailingQuery(std::size_t failAt)
+    {
+        connection.openWith(std::make_unique<FailingReader>(failAt));
+        query.setStreaming(true);
+        query.setText(u"select * from [t]");
+        query.open();
+    }
+    Connection connection;
+    Query query{&connection};
+};
+
 TEST(QueryWalk, ReadAheadFailuresComeAfterTheRowsBeforeThem)
 {
     const TextView names[2] = {u"a", u"b"};
     for (const std::size_t failAt : {std::size_t(0), std::size_t(8192), std::size_t(50001)}) {
-        Connection connection;
-        connection.openWith(std::make_unique<FailingReader>(failAt));
-        Query q(&connection);
-        q.setStreaming(true);
-        q.setText(u"select * from [t]");
-        q.open();
+        FailingQuery failing(failAt);
         CountingSink sink;
         try {
-            q.walk(names, 2, sink);
+            failing.query.walk(names, 2, sink);
             ADD_FAILURE() << "no failure at row " << failAt;
         } catch (const DataError &e) {
             EXPECT_EQ(e.detail(), u"row " + engine::decimal(failAt));
@@ -431,15 +439,10 @@ TEST(QueryWalk, ReadAheadFailuresComeAfterTheRowsBeforeThem)
     }
     // The sink fails: its failure, at once, with the reader stopped.
     for (const std::size_t failAt : {std::size_t(0), std::size_t(30000)}) {
-        Connection connection;
-        connection.openWith(std::make_unique<FailingReader>(SIZE_MAX));
-        Query q(&connection);
-        q.setStreaming(true);
-        q.setText(u"select * from [t]");
-        q.open();
+        FailingQuery failing(SIZE_MAX);
         CountingSink sink;
         sink.failAt = failAt;
-        EXPECT_THROW(q.walk(names, 2, sink), std::runtime_error);
+        EXPECT_THROW(failing.query.walk(names, 2, sink), std::runtime_error);
         EXPECT_EQ(sink.rows, failAt);
     }
 }
