@@ -41,25 +41,13 @@ public:
     // A record of these values, taken as they are.
     void append(TextView id, TextView character, TextView initial, TextView final, TextView tone)
     {
-        if (size() >= RecordStore::none - 1)
-            throw std::bad_alloc();
-        // All or nothing, so that a record that runs out of memory leaves the columns of one
-        // length.
-        RecordStore &s = *store_;
-        const std::size_t textBefore = s.text.size();
-        try {
-            RecordStore::Record rec{};
+        appendRecord([&](RecordStore::Record &rec, std::uint32_t r) {
             rec.id = appendText(id);
             rec.character = appendText(character);
-            const std::uint32_t r = static_cast<std::uint32_t>(size());
             rec.code[0] = codeOf(0, initial, r);
             rec.code[1] = codeOf(1, final, r);
             rec.code[2] = codeOf(2, tone, r);
-            commit(rec);
-        } catch (...) {
-            s.text.resize(textBefore);
-            throw;
-        }
+        });
     }
 
     // A record of UTF-8 values (read as fromUtf8 reads them), its id the given row number
@@ -69,26 +57,34 @@ public:
                     std::string_view character, std::string_view initial, std::string_view final,
                     std::string_view tone)
     {
+        appendRecord([&](RecordStore::Record &rec, std::uint32_t r) {
+            rec.id = rowNumber ? appendText(*rowNumber) : appendTextUtf8(idBytes);
+            rec.character = appendTextUtf8(character);
+            rec.code[0] = codeOfUtf8(0, initial, r);
+            rec.code[1] = codeOfUtf8(1, final, r);
+            rec.code[2] = codeOfUtf8(2, tone, r);
+        });
+        // The records' text, guessed from the first ones, in one allocation.
+        if (size() == 1024 && expected_ > 2048)
+            store_->text.reserve(store_->text.size() / 1024 * expected_ * 9 / 8);
+    }
+
+    // The record that fill(record, its number) makes, all or nothing, so that a record that
+    // runs out of memory leaves the columns of one length.
+    template <class Fill> void appendRecord(Fill &&fill)
+    {
         if (size() >= RecordStore::none - 1)
             throw std::bad_alloc();
         RecordStore &s = *store_;
         const std::size_t textBefore = s.text.size();
         try {
             RecordStore::Record rec{};
-            rec.id = rowNumber ? appendText(*rowNumber) : appendTextUtf8(idBytes);
-            rec.character = appendTextUtf8(character);
-            const std::uint32_t r = static_cast<std::uint32_t>(size());
-            rec.code[0] = codeOfUtf8(0, initial, r);
-            rec.code[1] = codeOfUtf8(1, final, r);
-            rec.code[2] = codeOfUtf8(2, tone, r);
+            fill(rec, static_cast<std::uint32_t>(size()));
             commit(rec);
         } catch (...) {
             s.text.resize(textBefore);
             throw;
         }
-        // The records' text, guessed from the first ones, in one allocation.
-        if (size() == 1024 && expected_ > 2048)
-            s.text.reserve(s.text.size() / 1024 * expected_ * 9 / 8);
     }
 
     // Empty records up to n.
@@ -875,6 +871,13 @@ struct RowRange {
     std::uint32_t aboveBegin[3] = {0, 0, 0};
 };
 
+// Row i's code of the key as a run of the blanking finds it: 0 where a run before blanked it.
+inline std::uint32_t codeBeforeBlanking(const SortedTable &s, const RecordStore::Record &rec,
+                                        std::size_t i, int key)
+{
+    return (s.marks[i] & (1u << key)) ? 0 : rec.code[key];
+}
+
 template <class Visit>
 void forEachRow(SortedTable &s, SortMode mode, bool blank, Visit &&visit, RowRange range = {})
 {
@@ -908,7 +911,7 @@ void forEachRow(SortedTable &s, SortMode mode, bool blank, Visit &&visit, RowRan
         std::uint32_t before[3];
         std::uint32_t after[3];
         for (int level = 0; level < 3; ++level) {
-            before[level] = (marks & bits[level]) ? 0 : recs[p].code[ks[level]];
+            before[level] = codeBeforeBlanking(s, recs[p], i, ks[level]);
             after[level] = before[level];
             if (blank && i > 0 && before[level] == above[level] && !blanks[level][before[level]] &&
                 (level == 0 || after[level - 1] == 0)) {
@@ -1044,11 +1047,10 @@ std::vector<RowRange> verticalRanges(const SortedTable &s, SortMode mode)
         RowRange next;
         next.begin = cut;
         // The row above as it is before the blanking: its marks from an earlier run count.
-        const std::uint32_t p = s.positions[cut - 1];
-        for (int level = 0; level < 3; ++level) {
-            const int key = static_cast<int>(keys[level]);
-            next.aboveBegin[level] = (s.marks[cut - 1] & (1u << key)) ? 0 : st.records[p].code[key];
-        }
+        const RecordStore::Record &above = st.records[s.positions[cut - 1]];
+        for (int level = 0; level < 3; ++level)
+            next.aboveBegin[level] =
+                codeBeforeBlanking(s, above, cut - 1, static_cast<int>(keys[level]));
         ranges.push_back(next);
     }
     return ranges;

@@ -230,6 +230,25 @@ void PrintTo(const WalkCase &c, std::ostream *out) { *out << c.name; }
 
 const engine::LoadFields standardFields{u"ID", u"zimu", u"sheng", u"yun", u"diao"};
 
+// Every way's load as the first way's: one outcome and the same eight columns.
+void expectSameLoads(const std::vector<engine::LoadOutcome> &outcomes,
+                     const std::vector<engine::SyllableTable> &tables)
+{
+    for (std::size_t w = 1; w < tables.size(); ++w) {
+        EXPECT_EQ(outcomes[w].ok, outcomes[0].ok) << "way " << w;
+        EXPECT_EQ(outcomes[w].message, outcomes[0].message) << "way " << w;
+        const engine::SyllableTable &a = tables[0], &b = tables[w];
+        EXPECT_EQ(a.ids, b.ids) << "way " << w;
+        EXPECT_EQ(a.characters, b.characters) << "way " << w;
+        EXPECT_EQ(a.initials, b.initials) << "way " << w;
+        EXPECT_EQ(a.finals, b.finals) << "way " << w;
+        EXPECT_EQ(a.tones, b.tones) << "way " << w;
+        EXPECT_EQ(a.initialScratch, b.initialScratch) << "way " << w;
+        EXPECT_EQ(a.finalScratch, b.finalScratch) << "way " << w;
+        EXPECT_EQ(a.toneScratch, b.toneScratch) << "way " << w;
+    }
+}
+
 class LoadWalk : public testing::TestWithParam<WalkCase> {};
 
 // Streamed from the text, walked over the rows read in, and asked for by name: one outcome
@@ -256,19 +275,7 @@ TEST_P(LoadWalk, StreamedRowsAndNamedValuesLoadAlike)
             engine::connectAndLoad(table, cursor, u"select * from [t]", c.fields, c.idRule));
         tables.push_back(table);
     }
-    for (std::size_t w = 1; w < tables.size(); ++w) {
-        EXPECT_EQ(outcomes[w].ok, outcomes[0].ok) << "way " << w;
-        EXPECT_EQ(outcomes[w].message, outcomes[0].message) << "way " << w;
-        const engine::SyllableTable &a = tables[0], &b = tables[w];
-        EXPECT_EQ(a.ids, b.ids) << "way " << w;
-        EXPECT_EQ(a.characters, b.characters) << "way " << w;
-        EXPECT_EQ(a.initials, b.initials) << "way " << w;
-        EXPECT_EQ(a.finals, b.finals) << "way " << w;
-        EXPECT_EQ(a.tones, b.tones) << "way " << w;
-        EXPECT_EQ(a.initialScratch, b.initialScratch) << "way " << w;
-        EXPECT_EQ(a.finalScratch, b.finalScratch) << "way " << w;
-        EXPECT_EQ(a.toneScratch, b.toneScratch) << "way " << w;
-    }
+    expectSameLoads(outcomes, tables);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -482,19 +489,7 @@ TEST_P(AccessLoadWalk, StreamedRowsAndNamedValuesLoadAlike)
             EXPECT_EQ(0u, table.finalScratch.size());
         }
     }
-    for (std::size_t w = 1; w < tables.size(); ++w) {
-        EXPECT_EQ(outcomes[w].ok, outcomes[0].ok) << "way " << w;
-        EXPECT_EQ(outcomes[w].message, outcomes[0].message) << "way " << w;
-        const engine::SyllableTable &a = tables[0], &b = tables[w];
-        EXPECT_EQ(a.ids, b.ids) << "way " << w;
-        EXPECT_EQ(a.characters, b.characters) << "way " << w;
-        EXPECT_EQ(a.initials, b.initials) << "way " << w;
-        EXPECT_EQ(a.finals, b.finals) << "way " << w;
-        EXPECT_EQ(a.tones, b.tones) << "way " << w;
-        EXPECT_EQ(a.initialScratch, b.initialScratch) << "way " << w;
-        EXPECT_EQ(a.finalScratch, b.finalScratch) << "way " << w;
-        EXPECT_EQ(a.toneScratch, b.toneScratch) << "way " << w;
-    }
+    expectSameLoads(outcomes, tables);
 }
 
 // Enough rows that a table takes several data pages.
