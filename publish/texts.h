@@ -22,6 +22,8 @@ inline constexpr T inventoryHeadClass = u"呼";
 inline constexpr T inventoryHeadCount = u"字数";
 inline constexpr T inventoryHeadExamples = u"例字";
 inline constexpr T combinationsHeading = u"声韵配合表";
+// After the heading of a table that goes on from the page before.
+inline constexpr T continuedMark = u"（续）";
 
 // ---- Writing a file -------------------------------------------------------------------------
 inline constexpr T exportNotRegularFile = u"目标已存在，但不是普通文件，不能覆盖：";  // + path
@@ -32,5 +34,10 @@ inline constexpr T exportRenderFailed = u"无法生成文档：";               
 inline constexpr T exportNothingToWrite = u"没有可导出的内容：同音字汇为空。";
 inline constexpr T exportNoRecords = u"没有可导出的内容：没有读入记录。";
 inline constexpr T exportSucceeded = u"文档已保存：";  // + path
+// The characters that no face draws, each with the records that hold it.
+inline constexpr T exportUncovered = u"警告：没有字体能显示以下字符，PDF 中以方框代替：";
+inline constexpr T exportUncoveredRecords = u"记录 ";     // + IDs
+inline constexpr T exportUncoveredCountBefore = u" 等 ";  // + the number of records
+inline constexpr T exportUncoveredCountAfter = u" 条";
 
 }  // namespace tongyin::texts
