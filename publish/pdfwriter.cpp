@@ -544,15 +544,28 @@ private:
     // Each column as wide as its widest cell where the table fits; otherwise each keeps at least
     // its widest IPA cell (a value is never broken) and the rest of the width goes by how much
     // more each would want.
-    std::vector<double> columnWidths(const Block &b, std::size_t columns)
+    // A table of no more than this many rows keeps the layouts it was measured with, and a cell
+    // that needs no breaking is drawn from them rather than laid out again.
+    static constexpr std::size_t keptRows = 4000;
+
+    std::vector<double> columnWidths(const Block &b, std::size_t columns,
+                                     std::vector<std::vector<std::optional<Laid>>> &measured)
     {
         std::vector<double> natural(columns, 0), least(columns, 0);
-        for (const auto &row : b.rows)
+        const bool keep = b.rows.size() <= keptRows;
+        if (keep) {
+            measured.clear();
+            measured.resize(b.rows.size());
+            for (auto &row : measured)
+                row.resize(columns);
+        }
+        for (std::size_t r = 0; r < b.rows.size(); ++r) {
+            const auto &row = b.rows[r];
             for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
                 const Runs &cell = row[c];
                 if (cell.empty())
                     continue;
-                const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
+                Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
                 const double w = laid.width() + 2 * cellPadding;
                 natural[c] = std::max(natural[c], w);
                 bool ipa = true;
@@ -560,7 +573,10 @@ private:
                     ipa = ipa && r.face == Face::Ipa;
                 // A Han cell may break between any two characters.
                 least[c] = std::max(least[c], ipa ? w : doc_.bodyPoints * 1.2 + 2 * cellPadding);
+                if (keep)
+                    measured[r][c] = std::move(laid);
             }
+        }
         for (std::size_t c = 0; c < columns; ++c) {
             natural[c] = std::max(natural[c], doc_.bodyPoints * 1.5 + 2 * cellPadding);
             least[c] =
@@ -594,14 +610,19 @@ private:
         double height = 0;  // all its lines, padding included
     };
 
-    LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths)
+    LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths,
+                   std::vector<std::optional<Laid>> *measured = nullptr)
     {
         LaidRow r;
         for (std::size_t c = 0; c < widths.size(); ++c) {
             static const Runs none;
             const Runs &cell = c < row.size() ? row[c] : none;
-            r.cells.push_back(
-                lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding, PANGO_ALIGN_LEFT));
+            std::optional<Laid> *kept = measured ? &(*measured)[c] : nullptr;
+            if (kept && *kept && (*kept)->width() <= widths[c] - 2 * cellPadding)
+                r.cells.push_back(std::move(**kept));
+            else
+                r.cells.push_back(lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding,
+                                      PANGO_ALIGN_LEFT));
             r.lines.push_back(lineBoxes(r.cells.back()));
             r.height = std::max(r.height, r.lines.back().back().bottom + 2 * cellPadding);
         }
@@ -693,8 +714,12 @@ private:
             columns = std::max(columns, row.size());
         if (b.rows.empty() || columns == 0)
             return;
-        const std::vector<double> widths = columnWidths(b, columns);
-        const LaidRow head = layRow(b.rows[0], widths);
+        std::vector<std::vector<std::optional<Laid>>> measured;
+        const std::vector<double> widths = columnWidths(b, columns, measured);
+        auto keptOf = [&measured](std::size_t r) {
+            return r < measured.size() ? &measured[r] : nullptr;
+        };
+        const LaidRow head = layRow(b.rows[0], widths, keptOf(0));
 
         // A page the table goes on to starts with the heading it stands under, marked as
         // continued, and its head row.
@@ -732,7 +757,7 @@ private:
         for (std::size_t r = 1; r < b.rows.size(); ++r) {
             if (failed())
                 break;
-            const LaidRow row = layRow(b.rows[r], widths);
+            const LaidRow row = layRow(b.rows[r], widths, keptOf(r));
             if (first) {
                 // The head row never stands alone at a page foot: it goes with the first row
                 // (and the headings before it with both).
