@@ -169,6 +169,28 @@ void MainWindow::attachPopupMenu()
 
 void MainWindow::showFirstPage() { pages_->setCurrentIndex(0); }
 
+void MainWindow::openGivenFile(const QString &path)
+{
+    const QString lower = path.toLower();
+    const auto endsWithAny = [&lower](std::initializer_list<const char *> extensions) {
+        for (const char *extension : extensions)
+            if (lower.endsWith(QLatin1String(extension)))
+                return true;
+        return false;
+    };
+    DataSourceKind kind;
+    if (endsWithAny({".mdb", ".accdb"})) {
+        kind = DataSourceKind::AccessFile;
+    } else if (endsWithAny({".xls", ".xlsx"})) {
+        kind = DataSourceKind::ExcelFile;
+    } else {
+        messages_.show(toQString(texts::givenFileNotOpened), path);
+        return;
+    }
+    pages_->setCurrentIndex(static_cast<int>(kind));
+    panel(kind).openPath(path);
+}
+
 WorkflowPanel &MainWindow::panel(DataSourceKind kind) const
 {
     return *panels_[static_cast<std::size_t>(kind)];

@@ -67,6 +67,12 @@ public:
     void putInConventionalOrder();
     void reorderByHand();
 
+    // A file handed to the program (its command line, the desktop's "open with"): an Access
+    // file (.mdb, .accdb) on the Access tab, a workbook (.xls, .xlsx) on the Excel tab, opened
+    // as the tab's file button opens a chosen one, the tab brought to the front. Any other name
+    // gets a message and leaves the window as it was.
+    void openGivenFile(const QString &path);
+
     // The reorder dialog behind an interface, so that tests can answer it; the window's own
     // shows a ReorderDialog.
     void setOrderEditor(OrderEditor &editor) { orderEditor_ = &editor; }

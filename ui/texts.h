@@ -71,6 +71,14 @@ inline constexpr T aboutAcknowledgement =
     u"数据来源及许可协议的网址如下：";
 inline constexpr T aboutNotice = u"请尊重作者的劳动成果，使用本工具撰写论文时请注明本工具。\n"
                                  u"本工具仅供学术研究使用，不得用于其他用途。";
+// A file given on the command line that is neither an Access file nor a workbook (the path in
+// the details).
+inline constexpr T givenFileNotOpened =
+    u"无法打开此文件：只能打开 Access 数据库（.mdb、.accdb）或 Excel 工作簿（.xls、.xlsx）。";
+// Below the notice: where the built-in database was found, or the folders looked in (one a
+// line after the text).
+inline constexpr T aboutDataLocation = u"内置数据库：";  // + path
+inline constexpr T aboutDataMissing = u"未找到内置数据库，已查找：";
 // The button that closes a message box.
 inline constexpr T messageBoxOk = u"确定";
 // Step 1 in a file tab whose file is open but whose table box has no table picked.

@@ -583,13 +583,23 @@ void WorkflowPanel::chooseFile()
 {
     const std::optional<QString> path = services_.files.chooseFile(
         window(), toQString(datasource::fileFilter(services_.source.kind())));
-    if (!path)
+    if (path)
+        openPath(*path);
+}
+
+void WorkflowPanel::openPath(const QString &path)
+{
+    if (!isFileTab())
         return;
-    pathEdit_->setText(*path);
-    const datasource::OpenOutcome outcome = services_.source.openFile(toText(*path));
-    services_.messages.show(outcome);
-    if (outcome.opened())
-        fillTableList();
+    try {
+        pathEdit_->setText(path);
+        const datasource::OpenOutcome outcome = services_.source.openFile(toText(path));
+        services_.messages.show(outcome);
+        if (outcome.opened())
+            fillTableList();
+    } catch (const std::exception &error) {
+        services_.messages.show(failureText(error));
+    }
 }
 
 void WorkflowPanel::fillTableList()

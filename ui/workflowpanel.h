@@ -60,7 +60,9 @@ public:
     void sort();              // step 4
     void generateVertical();  // step 5
     void chooseFile();        // file panels: the choose-file button
-    void tableChosen();       // file panels: the user picked a table
+    // File panels: the file opened as if the choose-file button had chosen it.
+    void openPath(const QString &path);
+    void tableChosen();  // file panels: the user picked a table
 
 private:
     QWidget *createGridAndBoxes(QWidget *parent);

@@ -297,6 +297,52 @@ TEST_F(MainWindowTest, AccessTabRunsTheFiveSteps)
     EXPECT_EQ(text(h->find<QPlainTextEdit>("RichEdit1")), QString()) << "other tabs' boxes stay";
 }
 
+// ---- A file named on the command line ----------------------------------------------------
+
+TEST_F(MainWindowTest, AGivenFileOpensOnTheTabOfItsKindAsIfChosen)
+{
+    // The extension decides, in any letter case; the Access file under an upper-case name.
+    const auto upper = dir / "字表 FIXTURE.MDB";
+    std::filesystem::copy_file(accessFile().toStdString(), upper);
+    const struct {
+        QString path;
+        int page;
+        const char *pathEdit;
+        const char *tableBox;
+    } cases[] = {{q(upper.string().c_str()), 1, "pathEdt", "biaobox"},
+                 {excelFile(), 2, "pathEdt3", "biaobox3"}};
+    for (const auto &c : cases) {
+        h->messages.clear();
+        h->window->openGivenFile(c.path);
+        EXPECT_EQ(h->window->pages()->currentIndex(), c.page) << c.path.toStdString();
+        EXPECT_EQ(h->find<QLineEdit>(c.pathEdit)->text(), c.path);
+        ASSERT_EQ(h->messages.messages, std::vector<QString>{q(texts::connectSucceeded)});
+        auto *tables = h->find<QComboBox>(c.tableBox);
+        ASSERT_EQ(tables->count(), 1);
+        EXPECT_EQ(tables->itemText(0), q("字表"));
+    }
+    EXPECT_TRUE(h->files.filters.isEmpty()) << "no file dialog was shown";
+
+    // A missing file of a known kind is refused as a chosen one is.
+    h->messages.clear();
+    h->window->openGivenFile(q((dir / "gone.accdb").string().c_str()));
+    EXPECT_EQ(h->window->pages()->currentIndex(), 1);
+    EXPECT_EQ(h->messages.messages, std::vector<QString>{q(texts::databaseMissing)});
+}
+
+TEST_F(MainWindowTest, AGivenFileOfAnotherKindIsNamedInAMessageAndLeftAlone)
+{
+    for (const QString &path : {q("/tmp/notes.tsv"), q("-style"), q("字表.mdb.txt"), QString()}) {
+        h->messages.clear();
+        h->window->openGivenFile(path);
+        EXPECT_EQ(h->window->pages()->currentIndex(), 0) << path.toStdString();
+        EXPECT_EQ(h->messages.messages, std::vector<QString>{q(texts::givenFileNotOpened)});
+        EXPECT_EQ(h->messages.details, std::vector<QString>{path});
+    }
+    EXPECT_EQ(h->find<QLineEdit>("pathEdt")->text(), QString());
+    EXPECT_EQ(h->find<QLineEdit>("pathEdt3")->text(), QString());
+}
+
 // ---- Tab 3 on an Excel workbook -----------------------------------------------------------
 
 TEST_F(MainWindowTest, ExcelTabRunsTheFiveStepsNumberingTheRows)
