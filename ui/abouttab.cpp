@@ -74,7 +74,7 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     location->setFont(aboutDataFont());
     location->setTextInteractionFlags(Qt::TextSelectableByMouse);
     location->adjustSize();
-    location->move(95, 450);
+    location->move(95, 470);
 }
 
 }  // namespace tongyin::ui
