@@ -44,7 +44,7 @@ done
 # Every option and command of the usage is in the manual page.
 LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/man1/tongyin-cli.1.gz" 2>/dev/null | col -b > "$work/tongyin-cli.txt"
 usage=$("$build/tongyin-cli" --help)
-commands=$(sed -n '/^COMMAND/,/^OPTIONS/p' <<<"$usage" | grep -o '\b[a-z]\{4,\}\b')
+commands=$(sed -n '/^COMMAND/,/^OPTIONS/{/^OPTIONS/!p}' <<<"$usage" | grep -o '\b[a-z]\{4,\}\b')
 for word in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage") $commands; do
   grep -qw -- "$word" "$work/tongyin-cli.txt" || fail "tongyin-cli(1) does not name $word"
 done
@@ -63,6 +63,14 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   [ "$(complete_line tongyin-cli --builtin export --format p)" = pdf ] || fail "completion of --format"
   complete_line tongyin-cli --builtin ver | grep -qx vertical || fail "completion of a command"
   complete_line tongyin-cli --builtin export --no | grep -qx -- --no-marks || fail "completion of an export option"
+  # Every command and option of the usage is offered (the export options after export, and
+  # --conventional after orders).
+  offered=$(complete_line tongyin-cli --builtin ''; complete_line tongyin-cli --builtin export -;
+            complete_line tongyin-cli --builtin orders -)
+  for word in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage") $commands; do
+    [ "$word" = conventional ] && continue
+    grep -qx -- "$word" <<<"$offered" || fail "the completion does not offer $word"
+  done
 fi
 
 echo "package check: the unpacked tongyin-cli"
