@@ -31,6 +31,12 @@ done
 
 dpkg -x "$deb" "$work/root"
 share=$work/root/usr/share
+# The changelog's and the metainfo's latest release are the package's version.
+version=$(control Version)
+zcat "$share/doc/tongyin/changelog.gz" | head -1 | grep -q "^tongyin ($version) " ||
+  fail "the changelog does not start with version $version"
+grep -q "<release version=\"$version\"" "$share/metainfo/org.tongyin.Tongyin.metainfo.xml" ||
+  fail "the metainfo has no release $version"
 
 echo "package check: desktop entry, metainfo, manual pages"
 desktop-file-validate "$share/applications/org.tongyin.Tongyin.desktop"
