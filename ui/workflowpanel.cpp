@@ -517,10 +517,14 @@ void WorkflowPanel::readOrders()
     const engine::Text mode = toText(modeBox_->currentText());
     StepProgress progress(window(), toQString(texts::readOrdersProgressLabel));
     engine::OrderLists &orders = services_.state.orders;
-    const engine::Text report = progress.await(
-        [&] { return engine::readOrderLists(orders, initials, finals, tones, mode); });
+    const engine::SyllableTable &table = services_.state.table;
+    // The step's report stays as it is; values that no loaded record holds go into its details.
+    const std::pair<engine::Text, engine::Text> report = progress.await([&] {
+        engine::Text text = engine::readOrderLists(orders, initials, finals, tones, mode);
+        return std::pair(std::move(text), check::unmatchedOrderSummary(table, orders));
+    });
     progress.close();
-    services_.messages.show(report);
+    services_.messages.show(report.first, report.second);
 }
 
 void WorkflowPanel::sort()
@@ -550,7 +554,8 @@ void WorkflowPanel::sort()
     engine::Text leftOut;
     if (outcome.ok && state.sorted.rowCount() < state.table.size())
         leftOut = progress.await([&state] {
-            return check::leftOutSummary(check::leftOutRecords(state.table, state.orders));
+            return check::leftOutSummary(check::leftOutRecords(state.table, state.orders),
+                                         &state.table);
         });
     progress.close();
     services_.messages.show(outcome.message, leftOut);
