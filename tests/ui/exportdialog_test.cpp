@@ -3,10 +3,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QTextDocument>
 
+#include "datasource/tsvreader.h"
 #include "publish/texts.h"
 #include "ui/exportdialog.h"
 #include "ui/textconvert.h"
@@ -18,36 +23,68 @@ namespace {
 
 using ui::DataSourceKind;
 
-// Step 4's rows of a small table: initials p and t, finals a and ei, tones 55 and 21.
-engine::SortedTable sortedRows()
-{
-    return engine::SortedTable::fromColumns({u"1", u"2", u"3", u"4"}, {u"巴", u"爸", u"悲", u"搭"},
-                                            {u"p", u"p", u"p", u"t"}, {u"a", u"a", u"ei", u"a"},
-                                            {u"55", u"21", u"55", u"55"});
-}
+// Four records as tab 1 loads them: initials p and t, finals a and ei, tones 55 and 21.
+const char *fourRecords = "ID\tzimu\tsheng\tyun\tdiao\n"
+                          "1\t巴\tp\ta\t55\n"
+                          "2\t爸\tp\ta\t21\n"
+                          "3\t悲\tp\tei\t55\n"
+                          "4\t搭\tt\ta\t55\n";
+
+// The orders typed into tab 1's boxes before its step 3.
+struct Orders {
+    const char *initials = "p t";
+    const char *finals = "a ei";
+    const char *tones = "55 21";
+};
 
 class ExportWindow : public ::testing::Test {
 protected:
-    void SetUp() override { h = std::make_unique<WindowHarness>(); }
+    void SetUp() override
+    {
+        QSettings().clear();
+        h = std::make_unique<WindowHarness>();
+    }
 
     QAction *exportItem() const
     {
         return h->window->popupMenu()->findChild<QAction *>(QStringLiteral("ExportMei"));
     }
     ui::ExportDialog *dialog() const { return h->window->findChild<ui::ExportDialog *>(); }
-    // Step 4 as it leaves the shared state, then the menu item.
-    ui::ExportDialog *openOverSortedRows()
+    // Tab 1's steps 1 and 3 over these records and orders.
+    void loadAndOrder(const char *records = fourRecords, Orders orders = {})
     {
-        h->window->state().sorted = sortedRows();
-        h->window->state().orders.toneOrder = {u"55", u"21"};
+        h->builtIn.openWith(datasource::tsvFromText(records, u"ziyinku"));
+        h->click("CnnBtn");
+        ui::setBoxText(*h->find<QPlainTextEdit>("pxshengEdt"), engine::fromUtf8(orders.initials));
+        ui::setBoxText(*h->find<QPlainTextEdit>("pxyunEdt"), engine::fromUtf8(orders.finals));
+        ui::setBoxText(*h->find<QPlainTextEdit>("pxdiaoEdt"), engine::fromUtf8(orders.tones));
+        h->click("ReadSortArray_Btn");
+    }
+    // Tab 1's steps 1, 3 and 4 in that key order, then the menu item.
+    ui::ExportDialog *openOverSortedRows(Orders orders = {}, int mode = 0)
+    {
+        loadAndOrder(fourRecords, orders);
+        h->find<QComboBox>("PXSYDcbbox")->setCurrentIndex(mode);
+        h->click("Sort_Btn");
+        h->messages.clear();
         exportItem()->trigger();
         return dialog();
+    }
+    void closeDialog()
+    {
+        if (ui::ExportDialog *d = dialog())
+            delete d;
     }
     template <class W> W *control(ui::ExportDialog *d, const char *name)
     {
         auto *w = d->findChild<W *>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+    static bool itemEnabled(QComboBox *box, int index)
+    {
+        auto *model = qobject_cast<QStandardItemModel *>(box->model());
+        return model && model->item(index)->isEnabled();
     }
 
     std::unique_ptr<WindowHarness> h;
@@ -57,12 +94,16 @@ TEST_F(ExportWindow, RefusedBeforeStepFour)
 {
     ASSERT_NE(exportItem(), nullptr);
     exportItem()->trigger();
-    // Records loaded but not sorted: still refused.
-    h->window->state().table =
-        engine::SyllableTable::fromColumns({u"1"}, {u"巴"}, {u"p"}, {u"a"}, {u"55"});
+    // Records loaded but neither ordered nor sorted in this tab: still refused. The shared
+    // state's sort (as another tab's step 4 leaves it) is not this tab's.
+    h->builtIn.openWith(datasource::tsvFromText(fourRecords, u"ziyinku"));
+    h->click("CnnBtn");
+    h->window->state().sorted =
+        engine::SortedTable::fromColumns({u"1"}, {u"巴"}, {u"p"}, {u"a"}, {u"55"});
+    h->messages.clear();
     exportItem()->trigger();
-    EXPECT_EQ(h->messages.messages,
-              (std::vector<QString>{q(texts::exportNeedsSort), q(texts::exportNeedsSort)}));
+    EXPECT_EQ(h->messages.messages, (std::vector<QString>{q(texts::exportNeedsSort)}));
+    EXPECT_EQ(h->messages.details, (std::vector<QString>{q(texts::exportNeedsSortDetails)}));
     EXPECT_EQ(dialog(), nullptr);
 }
 
@@ -90,15 +131,28 @@ TEST_F(ExportWindow, PreviewFollowsTheOptions)
     EXPECT_TRUE(previewText().contains(q("字目"))) << previewText().toStdString();
 }
 
-// The key order is the current tab's mode box.
-TEST_F(ExportWindow, KeyOrderOfTheCurrentTab)
+// The key order is the one step 4 sorted by; a mode chosen since is named, not laid over the
+// old sort.
+TEST_F(ExportWindow, KeyOrderOfTheTabsSort)
 {
-    h->window->pages()->setCurrentIndex(2);
-    h->find<QComboBox>("PXSYDCBbox3")->setCurrentIndex(2);  // 声－韵－调
-    ui::ExportDialog *d = openOverSortedRows();
+    ui::ExportDialog *d = openOverSortedRows({}, 2);  // 声－韵－调
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->preview()->toPlainText().contains(q("a[55]巴[21]爸")))
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\na[55]巴[21]爸")))
         << d->preview()->toPlainText().toStdString();
+    const QString said = control<QLabel>(d, "ExportSource")->text();
+    EXPECT_TRUE(said.contains(q("排序方式：声－韵－调"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(q("韵－声－调"))) << said.toStdString();
+    closeDialog();
+
+    h->find<QComboBox>("PXSYDcbbox")->setCurrentIndex(0);  // 韵－声－调, after step 4
+    exportItem()->trigger();
+    d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\na[55]巴[21]爸")))
+        << d->preview()->toPlainText().toStdString();
+    const QString changed = control<QLabel>(d, "ExportSource")->text();
+    EXPECT_TRUE(changed.contains(q("排序方式：声－韵－调"))) << changed.toStdString();
+    EXPECT_TRUE(changed.contains(q("“韵－声－调”"))) << changed.toStdString();
 }
 
 TEST_F(ExportWindow, SaveWritesTheChosenFormat)
@@ -117,7 +171,7 @@ TEST_F(ExportWindow, SaveWritesTheChosenFormat)
     EXPECT_EQ(h->files.filters.back(), q("TXT 文件|*.txt"));
     EXPECT_EQ(h->files.suggestions.back(), q("同音字汇.txt"));
     EXPECT_EQ(h->messages.messages.back(), q(texts::exportSucceeded) + base + q(".txt"));
-    engine::SortedTable copy = sortedRows();
+    engine::SortedTable copy = h->window->state().sorted;
     EXPECT_EQ(readFile(dir / "syllabary.txt"),
               engine::toUtf8(*engine::generateVerticalTable(copy, engine::SortMode(0))));
 
@@ -147,11 +201,7 @@ TEST_F(ExportWindow, SaveWritesTheChosenFormat)
 // The inventory tables and the 声韵配合表 are read from the loaded records and step 3's orders.
 TEST_F(ExportWindow, TheTablesOfTheRecords)
 {
-    h->window->state().table = engine::SyllableTable::fromColumns(
-        {u"1", u"2", u"3", u"4"}, {u"巴", u"爸", u"悲", u"搭"}, {u"p", u"p", u"p", u"t"},
-        {u"a", u"a", u"ei", u"a"}, {u"55", u"21", u"55", u"55"});
-    h->window->state().orders = {{u"t", u"p"}, {u"a", u"ei"}, {u"55", u"21"}};
-    ui::ExportDialog *d = openOverSortedRows();
+    ui::ExportDialog *d = openOverSortedRows({"t p", "a ei", "55 21"});
     ASSERT_NE(d, nullptr);
     auto *what = control<QComboBox>(d, "ExportWhat");
     ASSERT_EQ(what->count(), 4);
