@@ -392,13 +392,16 @@ void ExportDialog::save()
         const publish::PublishOptions o = options();
         const std::filesystem::path target(QFile::encodeName(path).toStdString());
         const TabResults &r = results_;
+        // Plain text as the command line writes it with CR LF line ends: each line ended.
+        publish::TextOptions lines;
+        lines.breakAtEnd = true;
         StepProgress progress(this, toQString(texts::exportSaveProgressLabel));
         const publish::WriteResult written = progress.await([&] {
             return publish::isTablesContents(o.contents)
-                       ? publish::exportTables(*r.records, *r.tableOrders(), o, f, target)
+                       ? publish::exportTables(*r.records, *r.tableOrders(), o, f, target, lines)
                        : publish::exportDocument(r.sort->rows,
                                                  static_cast<engine::SortMode>(r.sort->mode),
-                                                 r.sort->orders, o, f, target);
+                                                 r.sort->orders, o, f, target, lines);
         });
         progress.close();
         messages_.show(written.message);
