@@ -298,6 +298,8 @@ void ExportDialog::updateApplicable()
                     toQString(engine::sortModeLabel(currentMode_).value_or(engine::TextView())) +
                     toQString(texts::exportModeChangedAfter);
         }
+    } else if (results_.sort) {
+        source += toQString(texts::exportSortOfOtherRecords);
     } else {
         source += toQString(texts::exportNotSorted);
     }

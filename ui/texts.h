@@ -149,6 +149,9 @@ inline constexpr T exportModeChangedBefore = u"\n排序方式框现在选的是�
 inline constexpr T exportModeChangedAfter = u"”，要按它导出同音字汇，请重新执行第四步。";
 inline constexpr T exportNotSorted =
     u"\n本页最近一次载入之后还没有执行第四步：现在只能导出声韵调表和声韵配合表。";
+inline constexpr T exportSortOfOtherRecords =
+    u"\n本页第四步排序的是另一页载入的记录：现在只能导出本页记录的声韵调表和声韵配合表；"
+    u"要导出同音字汇，请在本页重新载入并排序。";
 inline constexpr T exportNeedsSortDetails =
     u"导出的是本页载入、本页排序的记录。声韵调表和声韵配合表只需第一步和第三步。";
 inline constexpr T exportLettersNotApplicable =

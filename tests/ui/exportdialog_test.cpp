@@ -318,6 +318,19 @@ TEST_F(ExportWindow, TheTabsOwnWorkOnly)
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(itemEnabled(control<QComboBox>(d, "ExportWhat"), 0));
     EXPECT_EQ(control<QComboBox>(d, "ExportWhat")->currentIndex(), 2);
+    closeDialog();
+
+    // Tab 3 loads again, then tab 1 sorts: what it sorted are tab 3's records, not its own.
+    h->click("CnnBtn3");
+    h->click("Sort_Btn");
+    exportItem()->trigger();
+    d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(itemEnabled(control<QComboBox>(d, "ExportWhat"), 0));
+    EXPECT_TRUE(control<QLabel>(d, "ExportSource")
+                    ->text()
+                    .contains(q(texts::exportSortOfOtherRecords).trimmed()));
+    EXPECT_FALSE(d->preview()->toPlainText().contains(q("八"))) << "tab 1's tables";
 }
 
 // The tables of the records need only steps 1 and 3.
