@@ -338,7 +338,9 @@ TEST(Tokenize, SeparatorsAndTrimming)
         {u"a \r\nb", {u"a", u"b"}},
         {u"f\nt\rk", {u"f", u"t", u"k"}},
         {u"a?\nb", {u"a?", u"b"}},
-        {u"a\x01" u"b", {u"ab"}},
+        {u"a\x01"
+         u"b",
+         {u"ab"}},
         {u"a?b", {u"a?", u"b"}},
         {u"a ? b", {u"a", u"?", u"b"}},
         {u"a\u3000b", {u"a\u3000", u"b"}},
