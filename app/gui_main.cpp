@@ -16,6 +16,9 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // Where the user's choices (the export's options) are kept between runs.
+    QCoreApplication::setOrganizationName(QStringLiteral("tongyin"));
+    QCoreApplication::setApplicationName(QStringLiteral("tongyin"));
     // The toolkit's own buttons and dialogs (file and font choosers) speak Chinese, like the
     // rest of the window, whatever the desktop's language.
     QTranslator toolkitTexts;

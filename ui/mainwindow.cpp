@@ -309,17 +309,17 @@ void MainWindow::checkData()
 
 void MainWindow::exportDocument()
 {
-    if (state_.sorted.rowCount() == 0) {
-        messages_.show(texts::exportNeedsSort);
-        return;
-    }
-    // The about tab has no key order of its own; tab 1's stands in for it, as for the check.
+    // What the tab in view made itself; the about tab has none, so tab 1's stands in for it, as
+    // for the check.
     const int page = pages_->currentIndex();
     const WorkflowPanel &panel = *panels_[page >= 0 && page < 3 ? page : 0];
+    const TabResults &results = panel.results();
+    if (!results.sorted() && !results.hasTables()) {
+        messages_.show(texts::exportNeedsSort, texts::exportNeedsSortDetails);
+        return;
+    }
     try {
-        auto *dialog =
-            new ExportDialog(state_.sorted, static_cast<engine::SortMode>(panel.sortModeIndex()),
-                             state_.orders, state_.table, files_, messages_, this);
+        auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {
