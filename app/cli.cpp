@@ -13,6 +13,7 @@
 #include "app/texts.h"
 #include "check/datacheck.h"
 #include "check/report.h"
+#include "datasource/datafiles.h"
 #include "datasource/names.h"
 #include "datasource/query.h"
 #include "datasource/source.h"
@@ -337,6 +338,21 @@ private:
 };
 
 void message(std::ostream &err, TextView text) { err << engine::toUtf8(text) << '\n'; }
+
+// Where --builtin finds its database, as the window's about tab says it.
+void printDataLocation(std::ostream &out, const std::string &executableDir)
+{
+    const std::string name = engine::toUtf8(texts::builtInFileName);
+    if (const std::optional<std::string> path = datasource::findDataFile(executableDir, name)) {
+        out << engine::toUtf8(texts::cliBuiltInDatabase) << *path << '\n';
+        return;
+    }
+    out << engine::toUtf8(texts::cliBuiltInDatabaseMissing);
+    const std::vector<std::string> folders = datasource::dataFolders(executableDir);
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        out << (i == 0 ? "" : ", ") << folders[i] << '/';
+    out << '\n';
+}
 
 // A typed name as the source knows it: exactly as typed when the source has it so; blanks at
 // either end are dropped only when that makes the name of no table or field at all.
@@ -692,6 +708,7 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         }
         if (o.version) {
             out << engine::toUtf8(texts::cliProgramName) << ' ' << TONGYIN_VERSION << '\n';
+            printDataLocation(out, executableDir);
             return exitDone;
         }
         Session session(o, out, err, limits);

@@ -24,6 +24,9 @@ inline constexpr T cliTooFewRecords = u"记录少于8条，第二步不分析声
 // Before the reason of a failed opening, on the line after the fixed message.
 inline constexpr T cliReason = u"原因：";
 inline constexpr T cliProgramName = u"tongyin-cli";  // + " " + version
+// --version's second line: the built-in database it would open, or the folders it looked in.
+inline constexpr T cliBuiltInDatabase = u"built-in database: ";                 // + path
+inline constexpr T cliBuiltInDatabaseMissing = u"built-in database: none in ";  // + folders
 // Usage errors: cliUsageError + one of these, then cliUsage.
 inline constexpr T cliUsageError = u"usage error: ";                    // + detail
 inline constexpr T cliCannotReadOrderFile = u"cannot read the file: ";  // + path (@FILE)

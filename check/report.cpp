@@ -1,6 +1,7 @@
 #include "check/report.h"
 
 #include <array>
+#include <unordered_set>
 
 #include "check/texts.h"
 
@@ -82,8 +83,53 @@ Text findingLines(const std::vector<Finding> &findings, const engine::SyllableTa
     return text;
 }
 
-Text leftOutSummary(const std::vector<Finding> &findings)
+namespace {
+
+// " (a、b、c)" or " (a、b … and N more)": values as the summaries name them.
+void appendValues(Text &text, const std::vector<TextView> &values)
 {
+    if (values.empty())
+        return;
+    text += texts::summaryValuesOpen;
+    for (std::size_t i = 0; i < values.size() && i < summaryValueLimit; ++i) {
+        if (i > 0)
+            text += texts::summaryValueSeparator;
+        for (char16_t c : values[i])
+            text.push_back(c < 0x20 ? static_cast<char16_t>(0x2400 + c) : c);
+    }
+    if (values.size() > summaryValueLimit) {
+        text += texts::summaryMoreValuesBefore;
+        text += engine::decimal(values.size() - summaryValueLimit);
+        text += texts::summaryMoreValuesAfter;
+    }
+    text += texts::summaryValuesClose;
+}
+
+const engine::KeyColumn &keyColumn(const engine::SyllableTable &t, int inventory)
+{
+    return inventory == 0 ? t.initials : inventory == 1 ? t.finals : t.tones;
+}
+
+}  // namespace
+
+Text leftOutSummary(const std::vector<Finding> &findings, const engine::SyllableTable *table)
+{
+    // By inventory: the distinct values missing from its order, in record order.
+    std::array<std::vector<TextView>, 3> missing;
+    std::array<std::unordered_set<TextView>, 3> seen;
+    constexpr unsigned notInOrder[3] = {InitialNotInOrder, FinalNotInOrder, ToneNotInOrder};
+    if (table)
+        for (const Finding &f : findings) {
+            if (f.kind != FindingKind::LeftOut)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                if (f.reasons & notInOrder[k]) {
+                    const TextView v = keyColumn(*table, k)[f.records[0]];
+                    if (seen[k].insert(v).second)
+                        missing[k].push_back(v);
+                }
+        }
+
     std::size_t records = 0;
     std::array<std::size_t, leftOutReasonCount> byReason{};
     for (const Finding &f : findings) {
@@ -107,10 +153,46 @@ Text leftOutSummary(const std::vector<Finding> &findings)
         text += texts::leftOutReasonSeparator;
         text += engine::decimal(byReason[bit]);
         text += texts::leftOutReasonUnit;
+        for (int k = 0; k < 3; ++k)
+            if ((1u << bit) == notInOrder[k])
+                appendValues(text, missing[k]);
     }
     if (byReason[0] != 0) {
         text += u"\r\n";
         text += texts::leftOutZeroInitialHint;
+    }
+    return text;
+}
+
+Text unmatchedOrderSummary(const engine::SyllableTable &table, const engine::OrderLists &orders)
+{
+    Text text;
+    if (table.size() == 0)
+        return text;
+    const engine::TextColumn *lists[3] = {&orders.initialOrder, &orders.finalOrder,
+                                          &orders.toneOrder};
+    const engine::RecordStore &store = table.store();
+    for (int k = 0; k < 3; ++k) {
+        // The values the records hold are the key's dictionary (less what no record holds:
+        // the empty text is always there).
+        const engine::KeyDictionary &d = store.keys[k];
+        std::unordered_set<TextView> held;
+        for (std::size_t code = 0; code < d.values.size(); ++code)
+            if (d.first[code] != engine::RecordStore::none)
+                held.insert(d.values[code]);
+        std::vector<TextView> unmatched;
+        std::unordered_set<TextView> named;
+        for (const Text &v : *lists[k])
+            if (!held.count(v) && named.insert(v).second)
+                unmatched.push_back(v);
+        if (unmatched.empty())
+            continue;
+        if (!text.empty())
+            text += u"\r\n";
+        text += texts::unmatchedOrderLabels[k];
+        text += engine::decimal(unmatched.size());
+        text += texts::unmatchedOrderUnit;
+        appendValues(text, unmatched);
     }
     return text;
 }

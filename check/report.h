@@ -23,7 +23,17 @@ Text findingLines(const std::vector<Finding> &findings, const engine::SyllableTa
 
 // How many records the left-out findings among `findings` name, then one CR LF separated line
 // per reason that occurs with its count, and a hint on the zero initial when empty initials
-// are among them. Empty when no record is left out.
-Text leftOutSummary(const std::vector<Finding> &findings);
+// are among them. Empty when no record is left out. With the table the findings were made over,
+// a reason of a value missing from its order also names those values (the first
+// summaryValueLimit of them, in record order, and how many more there are).
+Text leftOutSummary(const std::vector<Finding> &findings,
+                    const engine::SyllableTable *table = nullptr);
+
+inline constexpr std::size_t summaryValueLimit = 30;
+
+// The values of each order list that no loaded record holds (a typing slip, or a value glued to
+// its neighbour), one CR LF separated line per list that has any, the first summaryValueLimit of
+// them in the list's order. Empty when every listed value is held, or no record is loaded.
+Text unmatchedOrderSummary(const engine::SyllableTable &table, const engine::OrderLists &orders);
 
 }  // namespace tongyin::check

@@ -33,6 +33,18 @@ inline constexpr std::array<T, 6> leftOutReasonLabels = {
 };
 inline constexpr T leftOutReasonSeparator = u"：";  // label + separator + count + unit
 inline constexpr T leftOutReasonUnit = u" 条";
+// Values named after a count: " （a、b、c 等另外 N 个）".
+inline constexpr T summaryValuesOpen = u"（";
+inline constexpr T summaryValueSeparator = u"、";
+inline constexpr T summaryMoreValuesBefore = u" 等另外 ";  // + count
+inline constexpr T summaryMoreValuesAfter = u" 个";
+inline constexpr T summaryValuesClose = u"）";
+
+// ---- Order values that no record holds (step 3's details) -----------------------------------
+// Index = initials, finals, tones; label + count + unit + the values.
+inline constexpr std::array<T, 3> unmatchedOrderLabels = {
+    u"声母排序中没有记录的值：", u"韵母排序中没有记录的值：", u"声调排序中没有记录的值："};
+inline constexpr T unmatchedOrderUnit = u" 个";
 inline constexpr T leftOutZeroInitialHint = u"零声母若未填写，可在声母字段中填入 Ø 等符号再载入。";
 
 }  // namespace tongyin::texts

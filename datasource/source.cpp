@@ -4,6 +4,7 @@
 #include <new>
 
 #include "datasource/connectionstring.h"
+#include "datasource/datafiles.h"
 #include "datasource/query.h"
 #include "datasource/texts.h"
 
@@ -38,10 +39,7 @@ OpenOutcome guardedOpen(Connection &connection, TextView succeeded, TextView fai
 
 std::string builtInDatabasePath(const std::string &executableDir)
 {
-    std::string path = executableDir;
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
-    return path + engine::toUtf8(texts::builtInFileName);
+    return dataFilePath(executableDir, engine::toUtf8(texts::builtInFileName));
 }
 
 TextView fileFilter(SourceKind kind)

@@ -51,8 +51,8 @@ public:
 
     SourceKind kind() const { return kind_; }
 
-    // The built-in database: fangyan.mdb in that folder with the Jet Access template, the path
-    // not tested beforehand. Failed carries texts::builtInConnectFailed.
+    // The built-in database: builtInDatabasePath with the Jet Access template, the path not
+    // tested beforehand. Failed carries texts::builtInConnectFailed.
     OpenOutcome openBuiltIn(const std::string &executableDirUtf8);
     // A chosen Access file or workbook: the existence test, then the template that the
     // extension picks, then the opening.
@@ -85,7 +85,8 @@ private:
 // The file dialog's filter for a chosen-file kind: "description|patterns".
 TextView fileFilter(SourceKind kind);
 
-// The path of the built-in database: the folder, a separator, "fangyan.mdb".
+// The path of the built-in database: fangyan.mdb in the first data folder that holds it
+// (datafiles.h), else beside the program.
 std::string builtInDatabasePath(const std::string &executableDirUtf8);
 
 }  // namespace tongyin::datasource

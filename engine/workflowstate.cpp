@@ -605,10 +605,13 @@ TextColumn tokenizeOrderText(TextView text)
 {
     // Appending a character and trimming the pending entry drops every character at or below
     // U+0020; a space, a question mark or an ideographic space then closes a non-empty entry,
-    // the last two staying part of it.
+    // the last two staying part of it. A tab or a line break separates as a space does: values
+    // typed one to a line, or pasted from a spreadsheet's column, are values of their own.
     TextColumn entries;
     Text pending;
     auto step = [&](char16_t c) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
         if (!isTrimmable(c))
             pending.push_back(c);
         if ((c == u' ' || c == u'?' || c == u'\u3000') && !pending.empty()) {

@@ -378,8 +378,8 @@ Text inventoryText(const TextColumn &values);
 
 // ---- Step 3 -------------------------------------------------------------------------------
 
-// Splits an order box's text into entries at spaces, question marks and ideographic spaces;
-// every other character at or below U+0020 is dropped.
+// Splits an order box's text into entries at spaces, tabs, line breaks (CR, LF), question marks
+// and ideographic spaces; every other character at or below U+0020 is dropped.
 TextColumn tokenizeOrderText(TextView text);
 
 // Replaces the three lists (a box that yields no entry empties its list) and returns the

@@ -135,11 +135,21 @@ const engine::TextColumn &orderOf(const engine::OrderLists &o, Key key)
     return key == Key::Initial ? o.initialOrder : key == Key::Final ? o.finalOrder : o.toneOrder;
 }
 
-// The table with its repeated key entries emptied exactly as the vertical table empties them,
-// so that both agree on where a group begins. A copy shares the records and only marks them.
-SortedTable blankedKeys(const SortedTable &sorted, engine::SortMode mode)
+// The rows with every key as its record holds it. Step 5 empties repeated keys of the shared
+// table in place; a document reads each row's own keys whatever step 5 has done to them. A copy
+// shares the records.
+SortedTable unmarked(const SortedTable &sorted)
 {
-    SortedTable b = sorted;
+    SortedTable u = sorted;
+    u.marks.assign(u.rowCount(), 0);
+    return u;
+}
+
+// The table with its repeated key entries emptied exactly as the vertical table empties them,
+// so that both agree on where a group begins.
+SortedTable blankedKeys(const SortedTable &plain, engine::SortMode mode)
+{
+    SortedTable b = plain;
     engine::blankRepeatedKeys(b, mode);
     return b;
 }
@@ -426,18 +436,20 @@ Document syllabaryDocument(const SortedTable &sorted, engine::SortMode mode,
     const auto nesting = engine::keyNesting(static_cast<int>(mode));
     if (sorted.rowCount() == 0 || !nesting)
         return doc;
-    const SortedTable blanked = blankedKeys(sorted, mode);
+    const SortedTable plain = unmarked(sorted);
+    const SortedTable blanked = blankedKeys(plain, mode);
     const KeyWriter keys(orders, options.notation);
     if (options.layout == Layout::Lines)
-        addLines(doc, sorted, blanked, *nesting, keys, options.marks);
+        addLines(doc, plain, blanked, *nesting, keys, options.marks);
     else
-        addTables(doc, sorted, blanked, *nesting, orders, keys, options.marks);
+        addTables(doc, plain, blanked, *nesting, orders, keys, options.marks);
     return doc;
 }
 
-Document listDocument(const SortedTable &sorted, const engine::OrderLists &orders,
+Document listDocument(const SortedTable &marked, const engine::OrderLists &orders,
                       const PublishOptions &options)
 {
+    const SortedTable sorted = unmarked(marked);
     Document doc = emptyDocument(options);
     const KeyWriter keys(orders, options.notation);
     Block table;

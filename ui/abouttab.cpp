@@ -1,6 +1,10 @@
 #include "ui/abouttab.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+
+#include "datasource/datafiles.h"
+#include "datasource/texts.h"
 
 #include "ui/fonts.h"
 #include "ui/linklabel.h"
@@ -21,6 +25,19 @@ LinkLabel *makeLink(const texts::LinkSetting &link, const QString &name, int top
     label->adjustSize();
     label->move(95, top);
     return label;
+}
+
+// Where the built-in database lies, found as the start-up database and tongyin-cli find it.
+QString dataLocationText(const QString &executableDir)
+{
+    const std::string dir = executableDir.toStdString();
+    const std::string name = engine::toUtf8(texts::builtInFileName);
+    if (const std::optional<std::string> path = datasource::findDataFile(dir, name))
+        return toQString(texts::aboutDataLocation) + QString::fromStdString(*path);
+    QString text = toQString(texts::aboutDataMissing);
+    for (const std::string &folder : datasource::dataFolders(dir))
+        text += QLatin1Char('\n') + QString::fromStdString(folder) + QLatin1Char('/');
+    return text;
 }
 
 }  // namespace
@@ -51,6 +68,13 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     notice->setPalette(red);
     notice->adjustSize();
     notice->move(95, 384);
+
+    auto *location = new QLabel(dataLocationText(QCoreApplication::applicationDirPath()), this);
+    location->setObjectName(QStringLiteral("DataLocationLabel"));
+    location->setFont(aboutDataFont());
+    location->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    location->adjustSize();
+    location->move(95, 470);
 }
 
 }  // namespace tongyin::ui

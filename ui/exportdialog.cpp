@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -11,16 +13,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <new>
 
+#include "engine/sortmode.h"
 #include "publish/export.h"
 #include "publish/inventorydocument.h"
 #include "ui/dialogs.h"
 #include "ui/messagesink.h"
+#include "ui/stepprogress.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 
@@ -56,17 +63,53 @@ QString extension(publish::Format format)
     return QString::fromStdString(publish::formatName(format));
 }
 
+// An item of a drop-down list greyed (it cannot be chosen) with the reason as its tip, or
+// made choosable again.
+void setItemApplicable(QComboBox &box, int index, bool applicable, const QString &why = {})
+{
+    auto *model = qobject_cast<QStandardItemModel *>(box.model());
+    if (!model || !model->item(index))
+        return;
+    model->item(index)->setEnabled(applicable);
+    model->item(index)->setToolTip(applicable ? QString() : why);
+}
+
+bool itemApplicable(const QComboBox &box, int index)
+{
+    const auto *model = qobject_cast<const QStandardItemModel *>(box.model());
+    return !model || !model->item(index) || model->item(index)->isEnabled();
+}
+
+// Chao's letters write pitch values made of the digits 1 to 5, nothing else.
+bool allPitchDigits(const engine::TextColumn &tones)
+{
+    if (tones.empty())
+        return false;
+    for (const engine::Text &t : tones)
+        for (char16_t c : t)
+            if (c < u'1' || c > u'5')
+                return false;
+    return true;
+}
+
+// Where the options are kept between runs, per user.
+constexpr const char *settingsGroup = "export";
+
 }  // namespace
 
-ExportDialog::ExportDialog(const engine::SortedTable &sorted, engine::SortMode mode,
-                           const engine::OrderLists &orders, const engine::SyllableTable &records,
-                           FileChooser &files, MessageSink &messages, QWidget *parent)
-    : QDialog(parent), sorted_(sorted), mode_(mode), orders_(orders), records_(records),
-      files_(files), messages_(messages)
+ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &files,
+                           MessageSink &messages, QWidget *parent)
+    : QDialog(parent), results_(std::move(results)), currentMode_(currentMode), files_(files),
+      messages_(messages)
 {
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(toQString(texts::exportDialogTitle));
     resize(900, 620);
+
+    source_ = new QLabel(this);
+    source_->setObjectName(QStringLiteral("ExportSource"));
+    source_->setWordWrap(true);
+    source_->setTextFormat(Qt::PlainText);
 
     const publish::PublishOptions defaults;
     auto *form = new QFormLayout;
@@ -77,6 +120,12 @@ ExportDialog::ExportDialog(const engine::SortedTable &sorted, engine::SortMode m
     for (publish::Format f : publish::allFormats)
         format_->addItem(extension(f).toUpper());
     notation_ = choices("ExportNotation", texts::exportNotationItems, this);
+    notationNote_ = new QLabel(this);
+    notationNote_->setObjectName(QStringLiteral("ExportNotationNote"));
+    notationNote_->setWordWrap(true);
+    notationNote_->setTextFormat(Qt::PlainText);
+    notationNote_->setMaximumWidth(260);
+    notationNote_->setForegroundRole(QPalette::PlaceholderText);
     marks_ = new QCheckBox(toQString(texts::exportMarksLabel), this);
     marks_->setObjectName(QStringLiteral("ExportMarks"));
     marks_->setChecked(defaults.marks);
@@ -89,6 +138,7 @@ ExportDialog::ExportDialog(const engine::SortedTable &sorted, engine::SortMode m
     form->addRow(toQString(texts::exportLayoutLabel), layout_);
     form->addRow(toQString(texts::exportFormatLabel), format_);
     form->addRow(toQString(texts::exportNotationLabel), notation_);
+    form->addRow(QString(), notationNote_);
     form->addRow(marks_);
     form->addRow(toQString(texts::exportIpaFaceLabel), ipaFace_);
     form->addRow(toQString(texts::exportHanFaceLabel), hanFace_);
@@ -116,16 +166,144 @@ ExportDialog::ExportDialog(const engine::SortedTable &sorted, engine::SortMode m
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(source_);
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
 
-    for (QComboBox *box : {what_, layout_, notation_, page_})
+    // What cannot be exported from this tab's steps is greyed for good.
+    setItemApplicable(*what_, static_cast<int>(publish::Contents::Syllabary), results_.sorted());
+    setItemApplicable(*what_, static_cast<int>(publish::Contents::List), results_.sorted());
+    setItemApplicable(*what_, static_cast<int>(publish::Contents::Inventory), results_.hasTables());
+    setItemApplicable(*what_, static_cast<int>(publish::Contents::Combinations),
+                      results_.hasTables());
+    restoreSettings();
+
+    for (QComboBox *box : {what_, layout_, format_, notation_, page_})
         connect(box, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
     for (QComboBox *box : {ipaFace_, hanFace_})
         connect(box, &QComboBox::currentTextChanged, this, &ExportDialog::refresh);
     connect(marks_, &QCheckBox::toggled, this, &ExportDialog::refresh);
     connect(title_, &QLineEdit::textChanged, this, &ExportDialog::refresh);
     refresh();
+}
+
+bool ExportDialog::forTables() const
+{
+    return publish::isTablesContents(static_cast<publish::Contents>(what_->currentIndex()));
+}
+
+const engine::OrderLists &ExportDialog::ordersInUse() const
+{
+    static const engine::OrderLists none;
+    if (forTables())
+        return results_.tableOrders() ? *results_.tableOrders() : none;
+    return results_.sort ? results_.sort->orders : none;
+}
+
+void ExportDialog::restoreSettings()
+{
+    restoring_ = true;
+    QSettings settings;
+    settings.beginGroup(QString::fromLatin1(settingsGroup));
+    const auto restoreIndex = [&](QComboBox *box, const char *key) {
+        const int index = settings.value(QString::fromLatin1(key), box->currentIndex()).toInt();
+        if (index >= 0 && index < box->count() && itemApplicable(*box, index))
+            box->setCurrentIndex(index);
+    };
+    restoreIndex(what_, "contents");
+    // The first thing this tab can export, when what was kept cannot be.
+    for (int i = 0; !itemApplicable(*what_, what_->currentIndex()) && i < what_->count(); ++i)
+        if (itemApplicable(*what_, i))
+            what_->setCurrentIndex(i);
+    restoreIndex(layout_, "layout");
+    const int formatIndex = format_->findText(
+        settings.value(QStringLiteral("format")).toString().toUpper(), Qt::MatchFixedString);
+    if (formatIndex >= 0)
+        format_->setCurrentIndex(formatIndex);
+    updateApplicable();
+    restoreIndex(notation_, "notation");
+    marks_->setChecked(settings.value(QStringLiteral("marks"), marks_->isChecked()).toBool());
+    for (const auto &[box, key] : {std::pair{ipaFace_, "ipaFace"}, std::pair{hanFace_, "hanFace"}})
+        if (const QString face = settings.value(QString::fromLatin1(key)).toString();
+            !face.isEmpty())
+            box->setCurrentText(face);
+    title_->setText(settings.value(QStringLiteral("title")).toString());
+    restoreIndex(page_, "page");
+    restoring_ = false;
+}
+
+void ExportDialog::storeSettings() const
+{
+    QSettings settings;
+    settings.beginGroup(QString::fromLatin1(settingsGroup));
+    settings.setValue(QStringLiteral("contents"), what_->currentIndex());
+    settings.setValue(QStringLiteral("layout"), layout_->currentIndex());
+    settings.setValue(QStringLiteral("format"), extension(format()));
+    settings.setValue(QStringLiteral("notation"), notation_->currentIndex());
+    settings.setValue(QStringLiteral("marks"), marks_->isChecked());
+    settings.setValue(QStringLiteral("ipaFace"), ipaFace_->currentText().trimmed());
+    settings.setValue(QStringLiteral("hanFace"), hanFace_->currentText().trimmed());
+    settings.setValue(QStringLiteral("title"), title_->text());
+    settings.setValue(QStringLiteral("page"), page_->currentIndex());
+}
+
+void ExportDialog::updateApplicable()
+{
+    const auto contents = static_cast<publish::Contents>(what_->currentIndex());
+    layout_->setEnabled(contents == publish::Contents::Syllabary);
+    // Plain text names no face and has no pages.
+    const bool styled = format() != publish::Format::Txt;
+    ipaFace_->setEnabled(styled);
+    hanFace_->setEnabled(styled);
+    page_->setEnabled(styled);
+
+    // The tables write no tones in a notation; the syllabary and the list write the tones of
+    // the orders they use.
+    const engine::TextColumn &tones = ordersInUse().toneOrder;
+    const bool notations = !forTables();
+    notation_->setEnabled(notations);
+    const bool letters = allPitchDigits(tones);
+    const bool circled = !tones.empty() && tones.size() <= 50;
+    setItemApplicable(*notation_, static_cast<int>(publish::Notation::Letters), letters,
+                      toQString(texts::exportLettersNotApplicable));
+    setItemApplicable(*notation_, static_cast<int>(publish::Notation::Circled), circled,
+                      toQString(texts::exportCircledNotApplicable));
+    QStringList why;
+    if (notations && !letters)
+        why << toQString(texts::exportLettersNotApplicable);
+    if (notations && !circled)
+        why << toQString(texts::exportCircledNotApplicable);
+    notationNote_->setText(why.join(QLatin1Char('\n')));
+    notationNote_->setVisible(!why.isEmpty());
+    if (!itemApplicable(*notation_, notation_->currentIndex())) {
+        const QSignalBlocker quiet(notation_);
+        notation_->setCurrentIndex(static_cast<int>(publish::Notation::AsIs));
+    }
+
+    QString source = toQString(texts::exportSourceLabel) + results_.source;
+    if (results_.records)
+        source += toQString(texts::exportRecordsBefore) +
+                  QString::number(results_.records->size()) + toQString(texts::exportCountAfter);
+    if (results_.sorted()) {
+        const TabResults::Sort &sort = *results_.sort;
+        source += toQString(texts::exportSortedBefore) + QString::number(sort.rows.rowCount()) +
+                  toQString(texts::exportCountAfter);
+        if (!forTables()) {
+            source += toQString(texts::exportModeBefore) +
+                      toQString(engine::sortModeLabel(sort.mode).value_or(engine::TextView())) +
+                      toQString(texts::exportModeAfter);
+            if (currentMode_ != sort.mode)
+                source +=
+                    toQString(texts::exportModeChangedBefore) +
+                    toQString(engine::sortModeLabel(currentMode_).value_or(engine::TextView())) +
+                    toQString(texts::exportModeChangedAfter);
+        }
+    } else if (results_.sort) {
+        source += toQString(texts::exportSortOfOtherRecords);
+    } else {
+        source += toQString(texts::exportNotSorted);
+    }
+    source_->setText(source);
 }
 
 publish::PublishOptions ExportDialog::options() const
@@ -154,15 +332,31 @@ QTextDocument *ExportDialog::preview() const { return shown_; }
 
 void ExportDialog::refresh()
 {
+    if (restoring_)
+        return;
+    updateApplicable();
+    if (!itemApplicable(*what_, what_->currentIndex()))
+        return;
+    storeSettings();
     // Nothing may leave a handler through the event loop; the document of a huge table may not
-    // fit in memory.
+    // fit in memory. A long document is built on a thread of its own while the window repaints;
+    // it is handed to this thread before it is shown.
     try {
         const publish::PublishOptions o = options();
-        QTextDocument *next =
-            publish::previewDocument(publish::isTablesContents(o.contents)
-                                         ? publish::tablesDocument(records_, orders_, o)
-                                         : publish::buildDocument(sorted_, mode_, orders_, o))
-                .release();
+        const TabResults &r = results_;
+        QThread *here = thread();
+        StepProgress progress(this, toQString(texts::exportPreviewProgressLabel));
+        QTextDocument *next = progress.await([&r, &o, here] {
+            std::unique_ptr<QTextDocument> doc = publish::previewDocument(
+                publish::isTablesContents(o.contents)
+                    ? publish::tablesDocument(*r.records, *r.tableOrders(), o)
+                    : publish::buildDocument(r.sort->rows,
+                                             static_cast<engine::SortMode>(r.sort->mode),
+                                             r.sort->orders, o));
+            doc->moveToThread(here);
+            return doc.release();
+        });
+        progress.close();
         next->setParent(view_);
         view_->setDocument(next);
         delete shown_;
@@ -176,24 +370,42 @@ void ExportDialog::refresh()
 
 void ExportDialog::save()
 {
+    if (!itemApplicable(*what_, what_->currentIndex()))
+        return;
     const publish::Format f = format();
     const QString ext = extension(f);
     const QString filter =
         ext.toUpper() + toQString(texts::exportFileKind) + QStringLiteral("|*.") + ext;
-    std::optional<QString> chosen = files_.chooseSaveFile(
-        this, filter, toQString(texts::exportSuggestedName) + QLatin1Char('.') + ext);
+    // Named after what is exported, in the folder last written to.
+    QString suggested = what_->currentText() + QLatin1Char('.') + ext;
+    QSettings settings;
+    settings.beginGroup(QString::fromLatin1(settingsGroup));
+    const QString folder = settings.value(QStringLiteral("folder")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        suggested = QDir(folder).filePath(suggested);
+    std::optional<QString> chosen = files_.chooseSaveFile(this, filter, suggested);
     if (!chosen)
         return;
     QString path = *chosen;
     if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + ext;
+    settings.setValue(QStringLiteral("folder"), QFileInfo(path).absolutePath());
     try {
         const publish::PublishOptions o = options();
         const std::filesystem::path target(QFile::encodeName(path).toStdString());
-        const publish::WriteResult written =
-            publish::isTablesContents(o.contents)
-                ? publish::exportTables(records_, orders_, o, f, target)
-                : publish::exportDocument(sorted_, mode_, orders_, o, f, target);
+        const TabResults &r = results_;
+        // Plain text as the command line writes it with CR LF line ends: each line ended.
+        publish::TextOptions lines;
+        lines.breakAtEnd = true;
+        StepProgress progress(this, toQString(texts::exportSaveProgressLabel));
+        const publish::WriteResult written = progress.await([&] {
+            return publish::isTablesContents(o.contents)
+                       ? publish::exportTables(*r.records, *r.tableOrders(), o, f, target, lines)
+                       : publish::exportDocument(r.sort->rows,
+                                                 static_cast<engine::SortMode>(r.sort->mode),
+                                                 r.sort->orders, o, f, target, lines);
+        });
+        progress.close();
         messages_.show(written.message);
     } catch (const std::bad_alloc &) {
         messages_.show(texts::outOfMemory);

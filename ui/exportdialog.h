@@ -1,14 +1,16 @@
-// Tongyin — the export dialog: the options of a publication over step 4's sorted table, a live
-// preview of the document, and saving it in one of the formats.
+// Tongyin — the export dialog: the options of a publication over one tab's results (step 4's
+// sorted rows, or the records and orders for the tables), a live preview of the document, and
+// saving it in one of the formats. The options are kept for the next time (per user).
 #pragma once
 
 #include <QDialog>
 
-#include "engine/workflowstate.h"
 #include "publish/syllabary.h"
+#include "ui/tabresults.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QTextBrowser;
 class QTextDocument;
@@ -21,35 +23,42 @@ class MessageSink;
 class ExportDialog : public QDialog {
     Q_OBJECT
 public:
-    // Over sorted (with rows) in mode's key nesting and the orders, and the loaded records for
-    // the inventory tables and the 声韵配合表; all four must outlive the dialog unchanged: the
-    // window opens it modal, so no step runs while it is shown.
-    ExportDialog(const engine::SortedTable &sorted, engine::SortMode mode,
-                 const engine::OrderLists &orders, const engine::SyllableTable &records,
-                 FileChooser &files, MessageSink &messages, QWidget *parent = nullptr);
+    // Over a copy of the tab's results (sharing their records), which must hold a sort or the
+    // tables' records and orders; currentMode is the key order the tab's mode box shows now,
+    // named beside the one the sort used when they differ.
+    ExportDialog(TabResults results, int currentMode, FileChooser &files, MessageSink &messages,
+                 QWidget *parent = nullptr);
 
     // The options as the controls set them.
     publish::PublishOptions options() const;
     publish::Format format() const;
     // The preview's document, rebuilt on every change of an option.
     QTextDocument *preview() const;
-    // Asks where to write (the format's extension added when the name has none) and writes
-    // there; the outcome is a message.
+    // Asks where to write (the format's extension added when the name has none; the name
+    // suggested after what is exported, in the folder last written to) and writes there; the
+    // outcome is a message.
     void save();
 
 private:
     void refresh();
+    // The controls that do not apply greyed: contents without their step, the layout beyond
+    // the syllabary, fonts and paper for plain text, tone notations the values cannot take.
+    void updateApplicable();
+    void restoreSettings();
+    void storeSettings() const;
+    bool forTables() const;
+    const engine::OrderLists &ordersInUse() const;
 
-    const engine::SortedTable &sorted_;
-    engine::SortMode mode_;
-    const engine::OrderLists &orders_;
-    const engine::SyllableTable &records_;
+    TabResults results_;
+    int currentMode_;
     FileChooser &files_;
     MessageSink &messages_;
+    QLabel *source_ = nullptr;
     QComboBox *what_ = nullptr;
     QComboBox *layout_ = nullptr;
     QComboBox *format_ = nullptr;
     QComboBox *notation_ = nullptr;
+    QLabel *notationNote_ = nullptr;
     QCheckBox *marks_ = nullptr;
     QComboBox *ipaFace_ = nullptr;
     QComboBox *hanFace_ = nullptr;
@@ -57,6 +66,7 @@ private:
     QComboBox *page_ = nullptr;
     QTextBrowser *view_ = nullptr;
     QTextDocument *shown_ = nullptr;  // a child of view_
+    bool restoring_ = false;
 };
 
 }  // namespace tongyin::ui

@@ -52,6 +52,8 @@ QFont aboutTitleFont()
 
 QFont aboutLinkFont() { return pixelFont(tahomaFamilies(), 21); }
 
+QFont aboutDataFont() { return pixelFont(tahomaFamilies(), 15); }
+
 QFont withFamily(const QFont &font, const QString &family)
 {
     QStringList families{family};

@@ -20,6 +20,8 @@ QFont fontDialogStart();
 // The about tab's texts.
 QFont aboutTitleFont();
 QFont aboutLinkFont();
+// The line that says where the built-in database lies.
+QFont aboutDataFont();
 
 // The font with its face replaced by family (fallbacks kept behind it); size and style stay.
 QFont withFamily(const QFont &font, const QString &family);

@@ -169,6 +169,28 @@ void MainWindow::attachPopupMenu()
 
 void MainWindow::showFirstPage() { pages_->setCurrentIndex(0); }
 
+void MainWindow::openGivenFile(const QString &path)
+{
+    const QString lower = path.toLower();
+    const auto endsWithAny = [&lower](std::initializer_list<const char *> extensions) {
+        for (const char *extension : extensions)
+            if (lower.endsWith(QLatin1String(extension)))
+                return true;
+        return false;
+    };
+    DataSourceKind kind;
+    if (endsWithAny({".mdb", ".accdb"})) {
+        kind = DataSourceKind::AccessFile;
+    } else if (endsWithAny({".xls", ".xlsx"})) {
+        kind = DataSourceKind::ExcelFile;
+    } else {
+        messages_.show(toQString(texts::givenFileNotOpened), path);
+        return;
+    }
+    pages_->setCurrentIndex(static_cast<int>(kind));
+    panel(kind).openPath(path);
+}
+
 WorkflowPanel &MainWindow::panel(DataSourceKind kind) const
 {
     return *panels_[static_cast<std::size_t>(kind)];
@@ -287,17 +309,17 @@ void MainWindow::checkData()
 
 void MainWindow::exportDocument()
 {
-    if (state_.sorted.rowCount() == 0) {
-        messages_.show(texts::exportNeedsSort);
-        return;
-    }
-    // The about tab has no key order of its own; tab 1's stands in for it, as for the check.
+    // What the tab in view made itself; the about tab has none, so tab 1's stands in for it, as
+    // for the check.
     const int page = pages_->currentIndex();
     const WorkflowPanel &panel = *panels_[page >= 0 && page < 3 ? page : 0];
+    const TabResults &results = panel.results();
+    if (!results.sorted() && !results.hasTables()) {
+        messages_.show(texts::exportNeedsSort, texts::exportNeedsSortDetails);
+        return;
+    }
     try {
-        auto *dialog =
-            new ExportDialog(state_.sorted, static_cast<engine::SortMode>(panel.sortModeIndex()),
-                             state_.orders, state_.table, files_, messages_, this);
+        auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {

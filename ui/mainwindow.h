@@ -58,14 +58,21 @@ public:
     // boxes read as step 3 reads them (the shared orders stay as they are); its findings in a
     // CheckDialog, or a message when no record is loaded.
     void checkData();
-    // The current tab's sorted table (step 4) in its mode box's key order, with step 3's orders,
-    // in an ExportDialog; a message when step 4 has sorted nothing.
+    // What the current tab's own steps made, in an ExportDialog: its step 4 (in the key order
+    // that step sorted by, with the orders it read) since its last load, and its records with
+    // its step 3's orders for the tables; a message when it has neither.
     void exportDocument();
     // Then, for the focused order box only (the items are disabled while the focus is anywhere
     // else): its values in conventional order, or as the reorder dialog leaves them. The box's
     // text is replaced as an edit replaces it (undoable); step 3 reads it as ever.
     void putInConventionalOrder();
     void reorderByHand();
+
+    // A file handed to the program (its command line, the desktop's "open with"): an Access
+    // file (.mdb, .accdb) on the Access tab, a workbook (.xls, .xlsx) on the Excel tab, opened
+    // as the tab's file button opens a chosen one, the tab brought to the front. Any other name
+    // gets a message and leaves the window as it was.
+    void openGivenFile(const QString &path);
 
     // The reorder dialog behind an interface, so that tests can answer it; the window's own
     // shows a ReorderDialog.

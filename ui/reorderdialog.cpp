@@ -47,7 +47,6 @@ ReorderDialog::ReorderDialog(engine::InventoryKind kind, const engine::TextColum
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->installEventFilter(this);
     fill(values);
 
     const struct {
@@ -94,13 +93,17 @@ ReorderDialog::ReorderDialog(engine::InventoryKind kind, const engine::TextColum
     layout->addLayout(body);
     layout->addWidget(box);
     resize(420, 480);
+    // The moves' keys work wherever the focus is in the dialog, a button that was just clicked
+    // included: every control passes its key presses by the dialog first.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
     list_->setFocus();
 }
 
 bool ReorderDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // The moves have keys on the list itself, so they work wherever the list has the focus.
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget *>(watched))) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::ControlModifier) {
             switch (key->key()) {

@@ -4,6 +4,9 @@
 #include <QProgressDialog>
 #include <algorithm>
 
+#include "ui/textconvert.h"
+#include "ui/texts.h"
+
 namespace tongyin::ui {
 
 namespace {
@@ -32,6 +35,7 @@ void StepProgress::showWindow(int maximum)
     // Not modal by itself: its own event handling would take the user's input too.
     dialog_ = std::make_unique<QProgressDialog>(label_, QString(), 0, maximum, parent_);
     dialog_->setWindowModality(Qt::NonModal);
+    dialog_->setWindowTitle(toQString(texts::mainWindowTitle));
     dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);

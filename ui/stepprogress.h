@@ -5,12 +5,12 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QThread>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
-#include <system_error>
 #include <type_traits>
 
 class QProgressDialog;
@@ -60,16 +60,32 @@ private:
 
 template <class Work> std::invoke_result_t<Work &> StepProgress::await(Work work)
 {
-    std::future<std::invoke_result_t<Work &>> result;
-    try {
-        result = std::async(std::launch::async, [&work] { return work(); });
-    } catch (const std::system_error &) {
+    using Result = std::invoke_result_t<Work &>;
+    std::promise<Result> promise;
+    std::future<Result> result = promise.get_future();
+    // A QThread of its own, so that what the work builds with the toolkit (a text document, a
+    // PDF writer) finds the event dispatcher its timers need.
+    std::unique_ptr<QThread> thread(QThread::create([&work, &promise] {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                promise.set_value();
+            } else {
+                promise.set_value(work());
+            }
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    }));
+    thread->start();
+    if (!thread->isRunning() && !thread->isFinished()) {
         // No thread to be had: the step runs here, without its progress.
         return work();
     }
     waitUntil([&result](int ms) {
         return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
     });
+    thread->wait();
     return result.get();
 }
 

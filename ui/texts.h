@@ -71,6 +71,14 @@ inline constexpr T aboutAcknowledgement =
     u"数据来源及许可协议的网址如下：";
 inline constexpr T aboutNotice = u"请尊重作者的劳动成果，使用本工具撰写论文时请注明本工具。\n"
                                  u"本工具仅供学术研究使用，不得用于其他用途。";
+// A file given on the command line that is neither an Access file nor a workbook (the path in
+// the details).
+inline constexpr T givenFileNotOpened =
+    u"无法打开此文件：只能打开 Access 数据库（.mdb、.accdb）或 Excel 工作簿（.xls、.xlsx）。";
+// Below the notice: where the built-in database was found, or the folders looked in (one a
+// line after the text).
+inline constexpr T aboutDataLocation = u"内置数据库：";  // + path
+inline constexpr T aboutDataMissing = u"未找到内置数据库，已查找：";
 // The button that closes a message box.
 inline constexpr T messageBoxOk = u"确定";
 // Step 1 in a file tab whose file is open but whose table box has no table picked.
@@ -135,8 +143,31 @@ inline constexpr T exportTitleLabel = u"标题";
 inline constexpr T exportPageLabel = u"纸张";
 inline constexpr std::array<T, 2> exportPageItems = {u"A4", u"B5"};  // publish::PageSize
 inline constexpr T exportPreviewLabel = u"预览";
-inline constexpr T exportSuggestedName = u"同音字汇";  // + "." + extension, without a title
-inline constexpr T exportFileKind = u" 文件";          // format name +, in the save dialog's filter
+// The file name suggested is the caption of what is exported (exportWhatItems) + "." + extension.
+// What the dialog exports, above its options: source, counts and the sort's key order.
+inline constexpr T exportSourceLabel = u"来源：";            // + the tab's caption
+inline constexpr T exportSourceSeparator = u"：";            // file tabs: + the file's name
+inline constexpr T exportSourceTableBefore = u"，表 ";       // + the table's name
+inline constexpr T exportRecordsBefore = u"；载入记录 ";     // + count
+inline constexpr T exportSortedBefore = u"，排入同音字汇 ";  // + count
+inline constexpr T exportCountAfter = u" 条";
+inline constexpr T exportModeBefore = u"\n排序方式：";  // + label
+inline constexpr T exportModeAfter = u"（第四步排序时所选）";
+inline constexpr T exportModeChangedBefore = u"\n排序方式框现在选的是“";  // + label
+inline constexpr T exportModeChangedAfter = u"”，要按它导出同音字汇，请重新执行第四步。";
+inline constexpr T exportNotSorted =
+    u"\n本页最近一次载入之后还没有执行第四步：现在只能导出声韵调表和声韵配合表。";
+inline constexpr T exportSortOfOtherRecords =
+    u"\n本页第四步排序的是另一页载入的记录：现在只能导出本页记录的声韵调表和声韵配合表；"
+    u"要导出同音字汇，请在本页重新载入并排序。";
+inline constexpr T exportNeedsSortDetails =
+    u"导出的是本页载入、本页排序的记录。声韵调表和声韵配合表只需第一步和第三步。";
+inline constexpr T exportLettersNotApplicable =
+    u"五度调符只用于 1–5 的调值数字；这些声调不全是（例如调类 1–8），不能写成调符。";
+inline constexpr T exportCircledNotApplicable = u"调类序号需要 1 到 50 个声调的排序。";
+inline constexpr T exportSaveProgressLabel = u"正在保存文档，请稍候……";
+inline constexpr T exportPreviewProgressLabel = u"正在生成预览，请稍候……";
+inline constexpr T exportFileKind = u" 文件";  // format name +, in the save dialog's filter
 inline constexpr T exportSaveButton = u"保存…";
 inline constexpr T exportCloseButton = u"关闭";
 

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -433,6 +434,9 @@ void WorkflowPanel::connectAndLoad()
         return;
     }
     StepLock lock(services_.setStepButtonsEnabled);
+    // Whatever comes of it, what this tab had loaded and sorted is gone.
+    results_.records.reset();
+    results_.sort.reset();
     const datasource::LoadPlan plan = loadPlan();
     const bool rowNumbers = plan.idRule == engine::IdRule::RowNumber;
     const engine::LoadFields &f = plan.fields;
@@ -454,6 +458,8 @@ void WorkflowPanel::connectAndLoad()
         query_.close();
         model_->showLoaded(std::move(cells));
         sizeGridColumns();
+        results_.records = services_.state.table;
+        results_.source = sourceDescription();
     } else if (query_.isOpen() && query_.result().rows.empty() && query_.recordCount() > 0) {
         // A streamed load that failed: the grid shows the result's rows all the same.
         try {
@@ -465,6 +471,16 @@ void WorkflowPanel::connectAndLoad()
     }
     showGridFromStart();
     services_.messages.show(outcome.message);
+}
+
+QString WorkflowPanel::sourceDescription() const
+{
+    const QString tab = toQString(texts::tabCaptions[static_cast<std::size_t>(kind_)]);
+    if (!isFileTab())
+        return tab;
+    return tab + toQString(texts::exportSourceSeparator) +
+           QFileInfo(pathEdit_->text().trimmed()).fileName() +
+           toQString(texts::exportSourceTableBefore) + toQString(chosenName(*tableBox_));
 }
 
 void WorkflowPanel::showGridFromStart()
@@ -517,10 +533,15 @@ void WorkflowPanel::readOrders()
     const engine::Text mode = toText(modeBox_->currentText());
     StepProgress progress(window(), toQString(texts::readOrdersProgressLabel));
     engine::OrderLists &orders = services_.state.orders;
-    const engine::Text report = progress.await(
-        [&] { return engine::readOrderLists(orders, initials, finals, tones, mode); });
+    const engine::SyllableTable &table = services_.state.table;
+    // The step's report stays as it is; values that no loaded record holds go into its details.
+    const std::pair<engine::Text, engine::Text> report = progress.await([&] {
+        engine::Text text = engine::readOrderLists(orders, initials, finals, tones, mode);
+        return std::pair(std::move(text), check::unmatchedOrderSummary(table, orders));
+    });
     progress.close();
-    services_.messages.show(report);
+    results_.orders = orders;
+    services_.messages.show(report.first, report.second);
 }
 
 void WorkflowPanel::sort()
@@ -545,12 +566,15 @@ void WorkflowPanel::sort()
     if (outcome.ok) {
         outputBox_->setPlainText(sorted.display);
         sorted.display = QString();  // not held through the message
+        // Taken before any step 5 empties the repeated keys of the shared table.
+        results_.sort = TabResults::Sort{state.sorted, state.orders, modeIndex};
     }
     // The step's message stays as it is; records left out are told in its details, by reason.
     engine::Text leftOut;
     if (outcome.ok && state.sorted.rowCount() < state.table.size())
         leftOut = progress.await([&state] {
-            return check::leftOutSummary(check::leftOutRecords(state.table, state.orders));
+            return check::leftOutSummary(check::leftOutRecords(state.table, state.orders),
+                                         &state.table);
         });
     progress.close();
     services_.messages.show(outcome.message, leftOut);
@@ -583,13 +607,23 @@ void WorkflowPanel::chooseFile()
 {
     const std::optional<QString> path = services_.files.chooseFile(
         window(), toQString(datasource::fileFilter(services_.source.kind())));
-    if (!path)
+    if (path)
+        openPath(*path);
+}
+
+void WorkflowPanel::openPath(const QString &path)
+{
+    if (!isFileTab())
         return;
-    pathEdit_->setText(*path);
-    const datasource::OpenOutcome outcome = services_.source.openFile(toText(*path));
-    services_.messages.show(outcome);
-    if (outcome.opened())
-        fillTableList();
+    try {
+        pathEdit_->setText(path);
+        const datasource::OpenOutcome outcome = services_.source.openFile(toText(path));
+        services_.messages.show(outcome);
+        if (outcome.opened())
+            fillTableList();
+    } catch (const std::exception &error) {
+        services_.messages.show(failureText(error));
+    }
 }
 
 void WorkflowPanel::fillTableList()

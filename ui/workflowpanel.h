@@ -11,6 +11,7 @@
 #include "datasource/query.h"
 #include "datasource/source.h"
 #include "engine/workflowstate.h"
+#include "ui/tabresults.h"
 
 class QComboBox;
 class QLineEdit;
@@ -52,6 +53,8 @@ public:
     const datasource::Query &query() const { return query_; }
     // The key order the mode box shows: what step 5 lays the table out in.
     int sortModeIndex() const;
+    // What this tab's own steps have left, for an export from it.
+    const TabResults &results() const { return results_; }
 
     // The handlers of the panel's buttons and boxes.
     void connectAndLoad();    // step 1
@@ -60,7 +63,9 @@ public:
     void sort();              // step 4
     void generateVertical();  // step 5
     void chooseFile();        // file panels: the choose-file button
-    void tableChosen();       // file panels: the user picked a table
+    // File panels: the file opened as if the choose-file button had chosen it.
+    void openPath(const QString &path);
+    void tableChosen();  // file panels: the user picked a table
 
 private:
     QWidget *createGridAndBoxes(QWidget *parent);
@@ -78,11 +83,14 @@ private:
     void fillTableList();
     bool isFileTab() const { return kind_ != DataSourceKind::BuiltIn; }
     QString name(const char *base) const;
+    // The tab, and for a file tab the file and table, as an export names them.
+    QString sourceDescription() const;
 
     DataSourceKind kind_;
     PanelServices services_;
     datasource::Query query_;
     RecordModel *model_ = nullptr;
+    TabResults results_;
 
     QTableView *grid_ = nullptr;
     QPlainTextEdit *initialsBox_ = nullptr;

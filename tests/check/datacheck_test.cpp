@@ -454,9 +454,71 @@ TEST(Report, LeftOutSummaryByReason)
               "韵母为空：1 条\r\n"
               "声调不在声调排序中：1 条\r\n"
               "零声母若未填写，可在声母字段中填入 Ø 等符号再载入。");
+    // With the table, a value missing from its order is named, not only counted.
+    EXPECT_EQ(toUtf8(leftOutSummary(findings, &t)),
+              "有 3 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\r\n"
+              "声母为空：2 条\r\n"
+              "韵母为空：1 条\r\n"
+              "声调不在声调排序中：1 条（9）\r\n"
+              "零声母若未填写，可在声母字段中填入 Ø 等符号再载入。");
     // Only left-out findings count; without them there is nothing to say.
     const auto full = tableOf({{"1", "一", "j", "ɐt", "5"}, {"2", "一", "j", "ɐt", "5"}});
     EXPECT_EQ(leftOutSummary(checkData(full, allValuesListed(full))), Text());
+}
+
+// Each missing value is named once, in record order, up to the limit and then counted.
+TEST(Report, LeftOutSummaryNamesTheMissingValues)
+{
+    std::vector<Row> rows;
+    std::vector<std::string> tones;
+    for (std::size_t i = 0; i < summaryValueLimit + 3; ++i)
+        tones.push_back("t" + std::to_string(i));
+    for (const std::string &tone : tones)
+        rows.push_back({"1", "一", "ft", "a", tone});
+    rows.push_back({"2", "二", "ft", "a", "t0"});
+    const auto t = tableOf(rows);
+    engine::OrderLists o;
+    o.initialOrder = listOf("f t");
+    o.finalOrder = listOf("a");
+    o.toneOrder = listOf("");
+    std::string named;
+    for (std::size_t i = 0; i < summaryValueLimit; ++i)
+        named += (i ? "、" : "") + tones[i];
+    EXPECT_EQ(toUtf8(leftOutSummary(checkData(t, o), &t)),
+              "有 " + std::to_string(rows.size()) +
+                  " 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\r\n"
+                  "声母不在声母排序中：" +
+                  std::to_string(rows.size()) +
+                  " 条（ft）\r\n"
+                  "声调不在声调排序中：" +
+                  std::to_string(rows.size()) + " 条（" + named + " 等另外 3 个）");
+}
+
+TEST(Report, OrderValuesThatNoRecordHolds)
+{
+    const auto t = tableOf({{"1", "一", "f", "a", "55"}, {"2", "二", "t", "", "21"}});
+    struct Case {
+        const char *name;
+        const char *initials, *finals, *tones;
+        const char *summary;
+    };
+    const Case cases[] = {
+        {"all_held", "f t", "a", "55 21", ""},
+        {"glued_and_typo", "ft t ft", "a ai", "55 21",
+         "声母排序中没有记录的值：1 个（ft）\r\n韵母排序中没有记录的值：1 个（ai）"},
+        {"tones_only", "f t", "a", "5 21 ?", "声调排序中没有记录的值：2 个（5、?）"},
+    };
+    for (const Case &c : cases) {
+        engine::OrderLists o;
+        o.initialOrder = listOf(c.initials);
+        o.finalOrder = listOf(c.finals);
+        o.toneOrder = listOf(c.tones);
+        EXPECT_EQ(toUtf8(unmatchedOrderSummary(t, o)), c.summary) << c.name;
+    }
+    // Nothing loaded: nothing to compare with.
+    engine::OrderLists o;
+    o.initialOrder = listOf("f");
+    EXPECT_EQ(unmatchedOrderSummary(engine::SyllableTable(), o), Text());
 }
 
 // ---- The built-in database, clean and with planted faults --------------------------------

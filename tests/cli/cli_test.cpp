@@ -312,9 +312,39 @@ TEST_F(Cli, HelpAndVersionGoToStandardOutput)
     }
     const Result r = run({"--version"});
     EXPECT_EQ(r.status, exitDone);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("tongyin-cli [0-9]+\\.[0-9]+(\\.[0-9]+)*\n")))
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("^tongyin-cli [0-9]+\\.[0-9]+(\\.[0-9]+)*\n")))
         << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, VersionSaysWhichBuiltInDatabaseItUses)
+{
+    // An unpacked package: the program in usr/bin, its data in usr/share/tongyin.
+    const auto bin = dir_ / "root/usr/bin";
+    const auto share = dir_ / "root/usr/share/tongyin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(share);
+    const auto versionLines = [&] {
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::run({"--version"}, out, err, bin.string()), exitDone);
+        const std::string text = out.str();
+        return text.substr(text.find('\n') + 1);
+    };
+    if (!std::filesystem::exists("/usr/share/tongyin/fangyan.mdb"))
+        EXPECT_EQ(versionLines(), "built-in database: none in " + bin.string() + "/, " +
+                                      share.string() + "/, /usr/share/tongyin/\n");
+    test::writeFile(share / "fangyan.mdb", "");
+    EXPECT_EQ(versionLines(), "built-in database: " + (share / "fangyan.mdb").string() + "\n");
+    test::writeFile(bin / "fangyan.mdb", "");
+    EXPECT_EQ(versionLines(), "built-in database: " + (bin / "fangyan.mdb").string() + "\n");
+
+    // And --builtin opens the one that --version names.
+    test::writeMdbFromTsv(share / "fangyan.mdb", u"ziyinku",
+                          "ID\tzimu\tsheng\tyun\tdiao\n1\t一\tj\tɐt\t5\n", {u"ID"});
+    std::filesystem::remove(bin / "fangyan.mdb");
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::run({"--builtin", "tables"}, out, err, bin.string()), exitDone) << err.str();
+    EXPECT_EQ(out.str(), "ziyinku\n");
 }
 
 // A field table with one fault of each kind: the zero initial left blank (record 2), a

@@ -120,6 +120,9 @@ inline TextColumn tokenize(const Text &boxText)
     Text pending;
     TextColumn result;
     for (char16_t c : text) {
+        // A tab or a line break separates as a space does.
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
         pending += c;
         pending = trim(pending);
         if ((c == u' ' || c == u'?' || c == u'\u3000') && !pending.empty()) {

@@ -334,8 +334,13 @@ TEST(Tokenize, SeparatorsAndTrimming)
     const Case cases[] = {
         {u" a ai au", {u"a", u"ai", u"au"}},
         {u"   a    b  ", {u"a", u"b"}},
-        {u"a\r\nb", {u"ab"}},
+        {u"a\r\nb", {u"a", u"b"}},
         {u"a \r\nb", {u"a", u"b"}},
+        {u"f\nt\rk", {u"f", u"t", u"k"}},
+        {u"a?\nb", {u"a?", u"b"}},
+        {u"a\x01"
+         u"b",
+         {u"ab"}},
         {u"a?b", {u"a?", u"b"}},
         {u"a ? b", {u"a", u"?", u"b"}},
         {u"a\u3000b", {u"a\u3000", u"b"}},
@@ -344,7 +349,7 @@ TEST(Tokenize, SeparatorsAndTrimming)
         {u"", {}},
         {u" \t\r\n ", {}},
         {u"?", {u"?"}},
-        {u"x\ty", {u"xy"}},
+        {u"x\ty", {u"x", u"y"}},
     };
     for (const Case &k : cases)
         EXPECT_EQ(tokenizeOrderText(k.text), k.entries) << toUtf8(k.text);

@@ -238,6 +238,40 @@ TEST(List, OneRowPerRecordWithTheHeads)
     EXPECT_NE(t.find("\r\n2\t史-\ts\ti\t˧˥"), std::string::npos);
 }
 
+// Step 5 empties the repeated keys of the shared sorted table in place; every document built
+// from that table afterwards reads each row's own keys, as it does after step 4 alone.
+TEST(AfterStepFive, DocumentsAreThoseOfStepFour)
+{
+    for (int mode = 0; mode < 6; ++mode) {
+        const auto m = static_cast<engine::SortMode>(mode);
+        engine::WorkflowState s =
+            test::sortedFile(test::sourceDir() / "data" / "fangyan.tsv", mode);
+        ASSERT_GT(s.sorted.rowCount(), 0u);
+        const engine::SortedTable stepFour = s.sorted;
+        ASSERT_TRUE(engine::generateVerticalTable(s.sorted, m));
+        for (Contents contents : {Contents::Syllabary, Contents::List})
+            for (Layout layout : {Layout::Lines, Layout::Table}) {
+                PublishOptions o;
+                o.contents = contents;
+                o.layout = layout;
+                EXPECT_EQ(text(buildDocument(s.sorted, m, s.orders, o)),
+                          text(buildDocument(stepFour, m, s.orders, o)))
+                    << "mode " << mode << " contents " << static_cast<int>(contents) << " layout "
+                    << static_cast<int>(layout);
+            }
+    }
+    // The row of the report: every character of a group stands under its own tone.
+    engine::WorkflowState s = test::sortedFile(test::sourceDir() / "data" / "fangyan.tsv", 0);
+    ASSERT_TRUE(engine::generateVerticalTable(s.sorted, engine::SortMode::FinalInitialTone));
+    PublishOptions o;
+    o.layout = Layout::Table;
+    const Document doc =
+        syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+    for (const Block &b : doc.blocks)
+        for (std::size_t c = 1; b.kind == Block::Kind::Table && c < b.rows[0].size(); ++c)
+            EXPECT_FALSE(plainText(b.rows[0][c]).empty()) << "a column without a tone";
+}
+
 TEST(Preview, HoldsTheDocumentsText)
 {
     test::ensureGuiApplication();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "datasource/datafiles.h"
 #include "ui/linklabel.h"
 #include "ui/texts.h"
 #include "uitestsupport.h"
@@ -29,6 +30,23 @@ TEST(AboutTab, CreditsTheBuiltInDataAndGivesTheNotice)
     EXPECT_TRUE(acknowledgement->text().contains(q("CC BY 4.0")));
     EXPECT_EQ(h.find<QLabel>("Label28")->text(), q(texts::aboutNotice));
     EXPECT_EQ(h.find<QLabel>("Label28")->pos(), QPoint(95, 384));
+}
+
+TEST(AboutTab, SaysWhereTheBuiltInDatabaseIsFound)
+{
+    WindowHarness h;
+    const QString text = h.find<QLabel>("DataLocationLabel")->text();
+    const std::string dir = QCoreApplication::applicationDirPath().toStdString();
+    if (const auto path = datasource::findDataFile(dir, "fangyan.mdb")) {
+        EXPECT_EQ(text, q(texts::aboutDataLocation) + QString::fromStdString(*path));
+    } else {
+        // The test programs lie below the build tree's top, where the database is: none found.
+        QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.takeFirst(), q(texts::aboutDataMissing));
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], QString::fromStdString(dir) + QLatin1Char('/'));
+        EXPECT_EQ(lines[2], QStringLiteral("/usr/share/tongyin/"));
+    }
 }
 
 struct LinkCase {

@@ -251,6 +251,53 @@ INSTANTIATE_TEST_SUITE_P(Sources, BuiltInWorkflowTest,
                              return info.param == BuiltInSource::Text ? "FromText" : "FromMdb";
                          });
 
+// Values one to a line, or after a tab, are values of their own; step 3's details name the
+// listed values no record holds, step 4's the values whose records it left out.
+TEST_F(MainWindowTest, OrderBoxLinesAndTabsSeparateAndTheDetailsNameTheValues)
+{
+    std::string why;
+    if (!openBuiltIn(h->builtIn, BuiltInSource::Text, why))
+        GTEST_SKIP() << why;
+    h->click("CnnBtn");
+    h->click("AnalysisSYD_Btn");
+    auto *initials = h->find<QPlainTextEdit>("pxshengEdt");
+    auto *finals = h->find<QPlainTextEdit>("pxyunEdt");
+    const QString initialValues = text(initials).trimmed();
+    ui::setBoxText(*initials,
+                   ui::toText(QString(initialValues).replace(QLatin1Char(' '), QLatin1Char('\n'))));
+    ui::setBoxText(*finals,
+                   ui::toText(text(finals).trimmed().replace(QLatin1Char(' '), QLatin1Char('\t'))));
+    h->messages.clear();
+    h->click("ReadSortArray_Btn");
+    h->click("Sort_Btn");
+    ASSERT_EQ(h->messages.messages.size(), 2u);
+    EXPECT_EQ(h->messages.messages[0],
+              q("排序声、韵、调的个数分别是\n20-55-9\n您选择的排序方式为：韵－声－调"));
+    EXPECT_EQ(h->messages.messages[1], q(texts::sortSucceeded) + q("6056"));
+    EXPECT_EQ(h->messages.details, (std::vector<QString>{QString(), QString()}));
+
+    // The initial j left out, a glued pair and a slip typed in.
+    QStringList values = initialValues.split(QLatin1Char(' '));
+    ASSERT_EQ(values.first(), q("j"));
+    values.removeFirst();
+    values.append(q("ft"));
+    values.append(q("j\u02b0x"));
+    ui::setBoxText(*initials, ui::toText(values.join(QLatin1Char('\n'))));
+    h->messages.clear();
+    h->click("ReadSortArray_Btn");
+    h->click("Sort_Btn");
+    ASSERT_EQ(h->messages.messages.size(), 2u);
+    EXPECT_EQ(h->messages.messages[0],
+              q("排序声、韵、调的个数分别是\n21-55-9\n您选择的排序方式为：韵－声－调"))
+        << "the step's own message stays as it is";
+    EXPECT_EQ(h->messages.details[0], q("声母排序中没有记录的值：2 个（ft、jʰx）"));
+    EXPECT_TRUE(h->messages.messages[1].startsWith(q(texts::sortSucceeded)));
+    EXPECT_TRUE(h->messages.details[1].contains(q("声母不在声母排序中：")))
+        << h->messages.details[1].toStdString();
+    EXPECT_TRUE(h->messages.details[1].contains(q(" 条（j）")))
+        << h->messages.details[1].toStdString();
+}
+
 // ---- Tab 2 on an Access file --------------------------------------------------------------
 
 TEST_F(MainWindowTest, AccessTabRunsTheFiveSteps)
@@ -295,6 +342,52 @@ TEST_F(MainWindowTest, AccessTabRunsTheFiveSteps)
     EXPECT_EQ(h->messages.messages.size(), 3u);  // load, order report, sort count
     EXPECT_EQ(h->messages.messages.back(), q(texts::sortSucceeded) + q("8"));
     EXPECT_EQ(text(h->find<QPlainTextEdit>("RichEdit1")), QString()) << "other tabs' boxes stay";
+}
+
+// ---- A file named on the command line ----------------------------------------------------
+
+TEST_F(MainWindowTest, AGivenFileOpensOnTheTabOfItsKindAsIfChosen)
+{
+    // The extension decides, in any letter case; the Access file under an upper-case name.
+    const auto upper = dir / "字表 FIXTURE.MDB";
+    std::filesystem::copy_file(accessFile().toStdString(), upper);
+    const struct {
+        QString path;
+        int page;
+        const char *pathEdit;
+        const char *tableBox;
+    } cases[] = {{q(upper.string().c_str()), 1, "pathEdt", "biaobox"},
+                 {excelFile(), 2, "pathEdt3", "biaobox3"}};
+    for (const auto &c : cases) {
+        h->messages.clear();
+        h->window->openGivenFile(c.path);
+        EXPECT_EQ(h->window->pages()->currentIndex(), c.page) << c.path.toStdString();
+        EXPECT_EQ(h->find<QLineEdit>(c.pathEdit)->text(), c.path);
+        ASSERT_EQ(h->messages.messages, std::vector<QString>{q(texts::connectSucceeded)});
+        auto *tables = h->find<QComboBox>(c.tableBox);
+        ASSERT_EQ(tables->count(), 1);
+        EXPECT_EQ(tables->itemText(0), q("字表"));
+    }
+    EXPECT_TRUE(h->files.filters.isEmpty()) << "no file dialog was shown";
+
+    // A missing file of a known kind is refused as a chosen one is.
+    h->messages.clear();
+    h->window->openGivenFile(q((dir / "gone.accdb").string().c_str()));
+    EXPECT_EQ(h->window->pages()->currentIndex(), 1);
+    EXPECT_EQ(h->messages.messages, std::vector<QString>{q(texts::databaseMissing)});
+}
+
+TEST_F(MainWindowTest, AGivenFileOfAnotherKindIsNamedInAMessageAndLeftAlone)
+{
+    for (const QString &path : {q("/tmp/notes.tsv"), q("-style"), q("字表.mdb.txt"), QString()}) {
+        h->messages.clear();
+        h->window->openGivenFile(path);
+        EXPECT_EQ(h->window->pages()->currentIndex(), 0) << path.toStdString();
+        EXPECT_EQ(h->messages.messages, std::vector<QString>{q(texts::givenFileNotOpened)});
+        EXPECT_EQ(h->messages.details, std::vector<QString>{path});
+    }
+    EXPECT_EQ(h->find<QLineEdit>("pathEdt")->text(), QString());
+    EXPECT_EQ(h->find<QLineEdit>("pathEdt3")->text(), QString());
 }
 
 // ---- Tab 3 on an Excel workbook -----------------------------------------------------------

@@ -104,6 +104,38 @@ const MoveCase moveCases[] = {
 INSTANTIATE_TEST_SUITE_P(Moves, ReorderMove, testing::ValuesIn(moveCases),
                          [](const auto &info) { return caseName(info.param.name); });
 
+// The keys work wherever the focus is in the dialog: after a button was clicked, on OK.
+TEST(ReorderDialog, KeysWorkWhereverTheFocusIs)
+{
+    const auto table = tableOf(smallRows);
+    ui::ReorderDialog d(InventoryKind::Initial, {u"k", u"p", u"tʰ", u"m"}, table);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.list()->setCurrentRow(1);
+    QTest::mouseClick(button(d, "MoveDownBtn"), Qt::LeftButton);
+    ASSERT_EQ(q(d.orderText()), q(" k tʰ p m"));
+    auto *ok = d.findChild<QDialogButtonBox *>(QStringLiteral("ReorderButtons"))
+                   ->button(QDialogButtonBox::Ok);
+    const struct {
+        QWidget *focus;
+        Qt::Key key;
+        const char16_t *expected;
+    } presses[] = {
+        {button(d, "MoveDownBtn"), Qt::Key_Down, u" k tʰ m p"},
+        {button(d, "MoveUpBtn"), Qt::Key_Home, u" p k tʰ m"},
+        {ok, Qt::Key_End, u" k tʰ m p"},
+        {button(d, "MoveTopBtn"), Qt::Key_Up, u" k tʰ p m"},
+        {ok, Qt::Key_R, u" p m tʰ k"},
+    };
+    for (const auto &p : presses) {
+        p.focus->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : p.focus, p.key,
+                        Qt::ControlModifier);
+        EXPECT_EQ(q(d.orderText()), q(p.expected)) << p.focus->objectName().toStdString();
+    }
+    EXPECT_EQ(d.result(), 0) << "no key closed the dialog";
+}
+
 TEST(ReorderDialog, PlainArrowKeysOnlyMoveTheCursor)
 {
     const auto table = tableOf(smallRows);
@@ -254,6 +286,13 @@ TEST_F(OrderItems, ReorderWritesWhatTheDialogGivesAndCancelKeepsTheBox)
     editor.answer = u" a at";
     item("ReorderMei")->trigger();
     EXPECT_EQ(box->toPlainText(), q(" a at"));
+
+    // Values one to a line, or after a tab, are listed each on its own.
+    box = focusBox("pxyunEdt", "at\na\tia\r\nua");
+    editor.answer = u" ua ia a at";
+    item("ReorderMei")->trigger();
+    EXPECT_EQ(editor.values, (engine::TextColumn{u"at", u"a", u"ia", u"ua"}));
+    EXPECT_EQ(box->toPlainText(), q(" ua ia a at"));
 }
 
 // The window's own editor shows the dialog; OK gives the list's order in the box's layout.

@@ -1,6 +1,8 @@
 // A long step's progress: its window only once the step has run a while, and the steps after
 // the load run on a thread of their own while the window waits for them, repainting, with the
 // user's input held back until the step is over.
+#include <QAction>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,6 +19,8 @@
 #endif
 
 #include "engine/dataerror.h"
+#include "publish/texts.h"
+#include "ui/exportdialog.h"
 #include "ui/stepprogress.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
@@ -237,6 +241,53 @@ TEST_F(ShortDelay, EachStepClosesItsProgressBeforeItsMessage)
         EXPECT_TRUE(labelsSeen.contains(q(label))) << q(label).toStdString();
     EXPECT_TRUE(q(ui::boxText(*h.find<QPlainTextEdit>("RichEdit1"))).startsWith(q("ɐt\n\nj[5]一")))
         << "step 5's table is in the output box";
+}
+
+// The export's preview and save show the steps' progress window too, titled as the main
+// window is, and close it before the outcome is said.
+TEST_F(ShortDelay, TheExportShowsItsProgressTitledAsTheWindow)
+{
+    StepProgress::showAfterMs = 0;
+    WindowHarness h;
+    std::string why;
+    ASSERT_TRUE(openBuiltIn(h.builtIn, BuiltInSource::Text, why)) << why;
+    h.window->show();
+    for (const char *button : {"CnnBtn", "AnalysisSYD_Btn", "ReadSortArray_Btn", "Sort_Btn"})
+        h.click(button);
+    h.messages.clear();
+    std::vector<bool> progressAtMessage;
+    h.messages.probe = [&] {
+        progressAtMessage.push_back(visibleProgress() != nullptr);
+        return std::vector<bool>{};
+    };
+    QStringList labelsSeen, titlesSeen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QProgressDialog *dialog = visibleProgress()) {
+            if (!labelsSeen.contains(dialog->labelText()))
+                labelsSeen.push_back(dialog->labelText());
+            if (!titlesSeen.contains(dialog->windowTitle()))
+                titlesSeen.push_back(dialog->windowTitle());
+        }
+    });
+    watch.start();
+    h.find<QAction>("ExportMei")->trigger();
+    auto *dialog = h.window->findChild<ui::ExportDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QComboBox *>(QStringLiteral("ExportFormat"))->setCurrentText(q("PDF"));
+    TempDir dir;
+    h.files.answers = {QString::fromStdString((dir / "out.pdf").string())};
+    dialog->save();
+    watch.stop();
+    ASSERT_EQ(h.messages.messages.size(), 1u);
+    EXPECT_TRUE(h.messages.messages[0].startsWith(q(texts::exportSucceeded)))
+        << h.messages.messages[0].toStdString();
+    EXPECT_EQ(progressAtMessage, std::vector<bool>{false});
+    for (engine::TextView label :
+         {texts::exportPreviewProgressLabel, texts::exportSaveProgressLabel})
+        EXPECT_TRUE(labelsSeen.contains(q(label))) << q(label).toStdString();
+    EXPECT_EQ(titlesSeen, QStringList{q(texts::mainWindowTitle)});
 }
 
 }  // namespace

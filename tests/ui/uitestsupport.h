@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPushButton>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -41,11 +42,24 @@ public:
         static char name[] = "tongyin-ui-test";
         static char *argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        // The user's kept choices are the test program's own, in a folder of its own.
+        settings_ = std::filesystem::temp_directory_path() /
+                    ("tongyin-ui-settings-" + std::to_string(QCoreApplication::applicationPid()));
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope,
+                               QString::fromStdString(settings_.string()));
+        QCoreApplication::setOrganizationName(QStringLiteral("tongyin-test"));
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override
+    {
+        app_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(settings_, ignored);
+    }
 
 private:
     std::unique_ptr<QApplication> app_;
+    std::filesystem::path settings_;
 };
 
 inline const bool qtEnvironmentRegistered =
