@@ -23,14 +23,17 @@ std::string points(double v)
     return buffer;
 }
 
-void appendRuns(std::string &out, const Runs &runs)
+void appendRuns(std::string &out, const Runs &runs, std::size_t from = 0, std::size_t to = SIZE_MAX)
 {
     static const char *faceClass[] = {"ipa", "han", "rare", "rareg"};
-    for (const Run &r : runs) {
+    for (std::size_t i = from; i < runs.size() && i < to; ++i) {
+        const Run &r = runs[i];
         out += r.superscript ? "<sup class=\"" : "<span class=\"";
         out += faceClass[static_cast<int>(r.face)];
         if (r.small)
             out += " note";
+        if (r.tone)
+            out += " tone";
         if (r.underline == Underline::Single)
             out += " bai";
         else if (r.underline == Underline::Double)
@@ -46,6 +49,11 @@ void appendRuns(std::string &out, const Runs &runs)
 RenderResult renderHtml(const Document &doc)
 {
     const PageMetrics page = pageMetrics(doc.page);
+    const double textWidthPt = (page.widthMm - 2 * page.marginMm) * 72 / 25.4;
+    const auto widths = tableWidths(doc, textWidthPt, doc.bodyPoints * 0.4);
+    static const char *languages[] = {"zh-Hans", "zh-Hant", "zh-HK", "ja"};
+    char leadEm[32];
+    std::snprintf(leadEm, sizeof leadEm, "%.2fem", doc.leadEm);
     const std::string ipa = quotedFamily(doc.faces.ipa);
     const std::string han = quotedFamily(doc.faces.han);
     const std::string rare = quotedFamily(doc.faces.rare);
@@ -57,25 +65,42 @@ RenderResult renderHtml(const Document &doc)
 
     std::string out;
     out.reserve(4096 + doc.blocks.size() * 200);
-    out += "<!DOCTYPE html>\n<html lang=\"zh\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    out += std::string("<!DOCTYPE html>\n<html lang=\"") + languages[static_cast<int>(doc.region)] +
+           "\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
     appendXmlEscaped(out, titleText);
-    out += "</title>\n<style>\n@page { size: " + std::to_string(int(page.widthMm)) + "mm " +
-           std::to_string(int(page.heightMm)) +
-           "mm; margin: " + std::to_string(int(page.marginMm)) +
-           "mm; }\nbody { font-family: " + ipa + ", " + han + ", " + rare + ", " + rareG +
-           ", serif; font-size: " + points(doc.bodyPoints) +
-           "; }\nh1 { font-size: " + points(doc.titlePoints) +
-           "; text-align: center; }\nh2 { font-size: " + points(doc.headingPoints) +
-           "; margin: 1em 0 0.4em; }\np { margin: 0 0 0.2em; }\n.ipa { font-family: " + ipa + ", " +
-           han + ", serif; }\n.han { font-family: " + han + ", " + rare + ", " + rareG +
-           ", serif; }\n.rare { font-family: " + rare + ", " + rareG + ", " + han +
-           ", serif; }\n.rareg { font-family: " + rareG + ", " + rare + ", " + han +
-           ", serif; }\n.note { font-size: " + points(doc.smallPoints) +
-           "; }\n.bai { text-decoration: underline; }\n.wen { text-decoration: underline double; "
-           "}\ntable { border-collapse: collapse; margin-bottom: 0.8em; }\nth, td { border: 1px "
-           "solid #000; padding: 0.1em 0.4em; text-align: left; vertical-align: top; }\n"
-           "</style>\n</head>\n<body>\n";
-    for (const Block &b : doc.blocks) {
+    out +=
+        "</title>\n<style>\n@page { size: " + std::to_string(int(page.widthMm)) + "mm " +
+        std::to_string(int(page.heightMm)) + "mm; margin: " + std::to_string(int(page.marginMm)) +
+        "mm;\n  @bottom-center { content: counter(page); font-size: " +
+        points(doc.smallPoints + 1) + "; }\n" +
+        (doc.runningHead ? "  @top-center { content: string(head); font-size: " +
+                               points(doc.smallPoints + 1) + "; }\n"
+                         : std::string()) +
+        "}\nbody { font-family: " + ipa + ", " + han + ", " + rare + ", " + rareG +
+        ", serif; font-size: " + points(doc.bodyPoints) +
+        "; line-height: " + std::to_string(doc.leading).substr(0, 4) +
+        "; }\nh1 { font-size: " + points(doc.titlePoints) +
+        "; text-align: center; line-height: 1.2; }\nh2 { font-size: " + points(doc.headingPoints) +
+        "; margin: 0.8em 0 0.3em; line-height: 1.2; }\nh2.head { string-set: head content(text); "
+        "}\nh1, h2 { break-after: avoid; page-break-after: avoid; break-inside: avoid; }\n"
+        "p { margin: 0; }\np.line { padding-left: " +
+        leadEm + "; text-indent: -" + leadEm +
+        "; }\n.lead { display: inline-block; box-sizing: border-box; width: " + leadEm +
+        "; padding-right: 0.5em; text-align: right; text-indent: 0; white-space: nowrap; }\n"
+        "tr { break-inside: avoid; page-break-inside: avoid; }\n"
+        "thead { display: table-header-group; }\ntd .ipa, th .ipa { white-space: nowrap; }\n"
+        ".ipa { font-family: " +
+        ipa + ", " + han + ", serif; }\n.han { font-family: " + han + ", " + rare + ", " + rareG +
+        ", serif; }\n.rare { font-family: " + rare + ", " + rareG + ", " + han +
+        ", serif; }\n.rareg { font-family: " + rareG + ", " + rare + ", " + han +
+        ", serif; }\n.note { font-size: " + points(doc.smallPoints) +
+        "; }\n.bai { text-decoration: underline; }\n.wen { text-decoration: underline double; "
+        "}\ntable { border-collapse: collapse; table-layout: fixed; margin-bottom: 0.8em; "
+        "line-height: 1.2; }\nth, td { border: 1px "
+        "solid #000; padding: 0.1em 0.4em; text-align: left; vertical-align: top; }\n"
+        "</style>\n</head>\n<body>\n";
+    for (std::size_t index = 0; index < doc.blocks.size(); ++index) {
+        const Block &b = doc.blocks[index];
         switch (b.kind) {
         case Block::Kind::Title:
             out += "<h1>";
@@ -83,17 +108,27 @@ RenderResult renderHtml(const Document &doc)
             out += "</h1>\n";
             break;
         case Block::Kind::Heading:
-            out += "<h2>";
+            out += b.runningHead ? "<h2 class=\"head\">" : "<h2>";
             appendRuns(out, b.runs);
             out += "</h2>\n";
             break;
         case Block::Kind::Paragraph:
-            out += "<p>";
-            appendRuns(out, b.runs);
+            if (b.leadRuns > 0) {
+                out += "<p class=\"line\"><span class=\"lead\">";
+                appendRuns(out, b.runs, 0, b.leadRuns);
+                out += "</span>";
+                appendRuns(out, b.runs, b.leadRuns);
+            } else {
+                out += "<p>";
+                appendRuns(out, b.runs);
+            }
             out += "</p>\n";
             break;
-        case Block::Kind::Table:
-            out += "<table>\n";
+        case Block::Kind::Table: {
+            out += "<table><colgroup>";
+            for (double w : widths[index])
+                out += "<col style=\"width: " + points(w) + "\">";
+            out += "</colgroup>\n";
             for (std::size_t r = 0; r < b.rows.size(); ++r) {
                 out += r == 0 ? "<thead><tr>" : "<tr>";
                 for (std::size_t c = 0; c < b.rows[r].size(); ++c) {
@@ -106,6 +141,7 @@ RenderResult renderHtml(const Document &doc)
             }
             out += "</tbody>\n</table>\n";
             break;
+        }
         }
     }
     out += "</body>\n</html>\n";

@@ -35,14 +35,26 @@ Runs examplesRuns(const engine::InventoryRow &row)
     return runs;
 }
 
+Runs toneValue(TextView value, Notation notation, bool grouped, std::size_t place)
+{
+    Runs runs = toneRuns(value, notation, grouped, place);
+    for (Run &r : runs)
+        r.tone = true;
+    return runs;
+}
+
 Block inventoryTable(const engine::SyllableTable &table, const engine::TextColumn &order,
                      InventoryKind kind, TextView valueHead, const InventoryOptions &options)
 {
     Block block{Block::Kind::Table, {}, {}};
     const bool byClass = kind == InventoryKind::Final && options.finalsByClass;
+    const std::vector<Text> names =
+        kind == InventoryKind::Tone ? toneNameList(options.toneNames) : std::vector<Text>{};
     std::vector<Runs> head;
     if (byClass)
         head.push_back(han(texts::inventoryHeadClass));
+    if (!names.empty())
+        head.push_back(han(texts::inventoryHeadToneName));
     head.push_back(han(valueHead));
     head.push_back(han(texts::inventoryHeadCount));
     head.push_back(han(texts::inventoryHeadExamples));
@@ -53,7 +65,12 @@ Block inventoryTable(const engine::SyllableTable &table, const engine::TextColum
         std::vector<Runs> cells;
         if (byClass)
             cells.push_back(han(className));
-        cells.push_back(ipa(rows[i].value));
+        if (!names.empty())
+            cells.push_back(i < names.size() ? han(names[i]) : Runs{});
+        if (kind == InventoryKind::Tone)
+            cells.push_back(toneValue(rows[i].value, options.notation, false, i + 1));
+        else
+            cells.push_back(ipa(rows[i].value));
         cells.push_back(han(engine::decimal(rows[i].count)));
         cells.push_back(examplesRuns(rows[i]));
         block.rows.push_back(std::move(cells));
@@ -136,7 +153,8 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
                     for (std::size_t t = 0; t < c.tones.size(); ++t) {
                         if (c.count(i, f, t) == 0)
                             continue;
-                        cell.push_back(Run{u"[" + c.tones[t] + u"]", Face::Ipa});
+                        for (Run &r : toneValue(c.tones[t], options.notation, true, t + 1))
+                            cell.push_back(std::move(r));
                         appendHan(cell, c.example(i, f, t), Run{});
                     }
                 }
@@ -161,18 +179,37 @@ WriteResult exportTables(const engine::SyllableTable &table, const engine::Order
 Document tablesDocument(const engine::SyllableTable &table, const engine::OrderLists &orders,
                         const PublishOptions &options)
 {
+    Document doc;
     if (options.contents == Contents::Combinations) {
         CombinationOptions c;
         c.title = options.title;
         c.faces = options.faces;
         c.page = options.page;
-        return combinationsDocument(table, orders, c);
+        c.notation = options.notation;
+        doc = combinationsDocument(table, orders, c);
+    } else {
+        InventoryOptions i;
+        i.title = options.title;
+        i.faces = options.faces;
+        i.page = options.page;
+        i.notation = options.notation;
+        i.toneNames = options.toneNames;
+        doc = inventoryDocument(table, orders, i);
     }
-    InventoryOptions i;
-    i.title = options.title;
-    i.faces = options.faces;
-    i.page = options.page;
-    return inventoryDocument(table, orders, i);
+    HanRegion region = HanRegion::SC;
+    if (options.region) {
+        region = *options.region;
+    } else {
+        std::vector<TextView> fields;
+        fields.reserve(table.size());
+        for (std::size_t r = 0; r < table.size(); ++r)
+            fields.push_back(table.characters[r]);
+        region = regionOfText(fields);
+    }
+    applyPageOptions(doc, options, region);
+    if (options.legend)
+        addLegend(doc, orders, options);
+    return doc;
 }
 
 }  // namespace tongyin::publish

@@ -16,6 +16,8 @@ struct InventoryOptions {
     Text title;                 // none when empty
     Faces faces;
     PageSize page = PageSize::A4;
+    Notation notation = Notation::AsIs;  // of the tones table's values
+    Text toneNames;                      // the 调类 names (toneNameList), a column when given
 };
 
 // Three headed tables: initials, finals, tones; each row a value, its count, its examples.
@@ -30,6 +32,7 @@ struct CombinationOptions {
     Text title;
     Faces faces;
     PageSize page = PageSize::A4;
+    Notation notation = Notation::AsIs;  // of each example's tone
 };
 
 // The 声韵配合表: one table per page of columns, each with the corner and the finals as its
@@ -38,7 +41,7 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
                               const CombinationOptions &options);
 
 // The tables' document that the options' contents name (Inventory or Combinations; any other is
-// taken for Inventory), with their title, faces and page.
+// taken for Inventory), with their title, faces, page, type, notation, 调类 names and legend.
 Document tablesDocument(const engine::SyllableTable &table, const engine::OrderLists &orders,
                         const PublishOptions &options);
 inline bool isTablesContents(Contents c)

@@ -37,9 +37,12 @@ void appendFontName(std::string &out, const std::string &name)
     appendRtfText(out, engine::fromUtf8(name));
 }
 
-void appendRuns(std::string &out, const Document &doc, const Runs &runs)
+void appendRuns(std::string &out, const Document &doc, const Runs &runs, std::size_t from = 0,
+                std::size_t to = SIZE_MAX)
 {
-    for (const Run &r : runs) {
+    for (std::size_t i = from; i < runs.size() && i < to; ++i) {
+        const Run &r = runs[i];
+        const bool raised = raisedTone(r);
         const int f = static_cast<int>(r.face);
         const int asian = r.face == Face::Ipa ? 1 : f;
         out += "{\\loch\\af" + std::to_string(f) + "\\hich\\af" + std::to_string(f) + "\\dbch\\af" +
@@ -50,10 +53,11 @@ void appendRuns(std::string &out, const Document &doc, const Runs &runs)
             out += "\\ul";
         else if (r.underline == Underline::Double)
             out += "\\uldb";
-        if (r.superscript)
+        if (raised)
             out += "\\super";
         out += ' ';
-        appendRtfText(out, r.text);
+        // A superscript tone: plain digits that the format raises.
+        appendRtfText(out, raised ? plainDigits(r.text) : r.text);
         out += '}';
     }
 }
@@ -64,8 +68,17 @@ RenderResult renderRtf(const Document &doc)
 {
     const PageMetrics page = pageMetrics(doc.page);
     const auto twips = [](double mm) { return std::to_string(std::lround(mm * twipsPerMm)); };
-    const double textWidth = (page.widthMm - 2 * page.marginMm) * twipsPerMm;
+    const double textWidthPt = (page.widthMm - 2 * page.marginMm) * 72 / 25.4;
+    const auto widths = tableWidths(doc, textWidthPt, 70 / 20.0);
     const std::string body = "\\fs" + std::to_string(halfPoints(doc.bodyPoints));
+    // Lines of the body at the leading asked for, exactly.
+    const std::string leading =
+        "\\sl-" + std::to_string(std::lround(doc.bodyPoints * doc.leading * 20)) + "\\slmult0";
+    const std::string lead = std::to_string(std::lround(leadPoints(doc) * 20));
+    const std::string leadRight =
+        std::to_string(std::lround((leadPoints(doc) - doc.bodyPoints / 2) * 20));
+    const std::string furniture =
+        "\\qc\\fs" + std::to_string(halfPoints(doc.smallPoints + 1)) + " ";
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset0 ";
     appendFontName(out, doc.faces.ipa);
@@ -75,45 +88,72 @@ RenderResult renderRtf(const Document &doc)
     appendFontName(out, doc.faces.rare);
     out += ";}{\\f3\\froman\\fcharset134 ";
     appendFontName(out, doc.faces.rareG);
-    out += ";}}\n{\\info{\\title ";
+    out += ";}}\n{\\stylesheet{\\s0 Normal;}{\\s1\\keepn heading 1;}{\\s2\\keepn heading 2;}}\n"
+           "{\\info{\\title ";
     for (const Block &b : doc.blocks)
         if (b.kind == Block::Kind::Title)
             appendRtfText(out, plainText(b.runs));
     out += "}}\n\\paperw" + twips(page.widthMm) + "\\paperh" + twips(page.heightMm) + "\\margl" +
            twips(page.marginMm) + "\\margr" + twips(page.marginMm) + "\\margt" +
-           twips(page.marginMm) + "\\margb" + twips(page.marginMm) + "\n";
-    for (const Block &b : doc.blocks) {
+           twips(page.marginMm) + "\\margb" + twips(page.marginMm) + "\\headery" +
+           twips(page.marginMm / 2) + "\\footery" + twips(page.marginMm / 2) + "\n";
+    out += "{\\footer\\pard" + furniture + "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}\n";
+    if (doc.runningHead)
+        out += "{\\header\\pard" + furniture +
+               "{\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt }}\\par}\n";
+    for (std::size_t index = 0; index < doc.blocks.size(); ++index) {
+        const Block &b = doc.blocks[index];
         switch (b.kind) {
         case Block::Kind::Title:
-            out += "{\\pard\\qc\\sa240\\b\\fs" + std::to_string(halfPoints(doc.titlePoints)) + " ";
+            out += "{\\pard\\keepn\\qc\\sa240\\b\\fs" +
+                   std::to_string(halfPoints(doc.titlePoints)) + " ";
             appendRuns(out, doc, b.runs);
             out += "\\par}\n";
             break;
         case Block::Kind::Heading:
-            out += "{\\pard\\keepn\\sb240\\sa120\\outlinelevel1\\b\\fs" +
-                   std::to_string(halfPoints(doc.headingPoints)) + " ";
+            out += std::string(b.runningHead ? "{\\pard\\s1\\outlinelevel1"
+                                             : "{\\pard\\s2\\outlinelevel2") +
+                   "\\keepn\\sb200\\sa80\\b\\fs" + std::to_string(halfPoints(doc.headingPoints)) +
+                   " ";
             appendRuns(out, doc, b.runs);
             out += "\\par}\n";
             break;
         case Block::Kind::Paragraph:
-            out += "{\\pard\\sa60" + body + " ";
-            appendRuns(out, doc, b.runs);
+            if (b.leadRuns > 0) {
+                // The middle-key value at a right tab, a tab to its column's edge, the rest
+                // hanging there.
+                out += "{\\pard\\li" + lead + "\\fi-" + lead + "\\tqr\\tx" + leadRight + "\\tx" +
+                       lead + leading + body + "\\tab ";
+                appendRuns(out, doc, b.runs, 0, b.leadRuns);
+                out += "\\tab ";
+                appendRuns(out, doc, b.runs, b.leadRuns);
+            } else {
+                out += "{\\pard" + leading + body + " ";
+                appendRuns(out, doc, b.runs);
+            }
             out += "\\par}\n";
             break;
         case Block::Kind::Table: {
-            const std::vector<double> weights = columnWeights(b);
-            const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
-            std::string rowHead = "\\trgaph70\\trleft0";
-            double edge = 0;
-            for (double w : weights) {
-                edge += textWidth * w / total;
-                rowHead += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs"
-                           "\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" +
-                           std::to_string(std::lround(edge));
-            }
+            // Each rule drawn once: every cell its top and left rules, the last column its
+            // right one, the last row its bottom one.
+            auto rowHead = [&](bool lastRow) {
+                std::string head = "\\trgaph70\\trleft0\\trkeep";
+                double edge = 0;
+                const std::vector<double> &w = widths[index];
+                for (std::size_t c = 0; c < w.size(); ++c) {
+                    edge += w[c] * 20;
+                    head += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10";
+                    if (lastRow)
+                        head += "\\clbrdrb\\brdrs\\brdrw10";
+                    if (c + 1 == w.size())
+                        head += "\\clbrdrr\\brdrs\\brdrw10";
+                    head += "\\cellx" + std::to_string(std::lround(edge));
+                }
+                return head;
+            };
             for (std::size_t r = 0; r < b.rows.size(); ++r) {
                 out += r == 0 ? "\\trowd\\trhdr" : "\\trowd";
-                out += rowHead + "\n";
+                out += rowHead(r + 1 == b.rows.size()) + "\n";
                 for (const Runs &cell : b.rows[r]) {
                     out += "\\pard\\intbl{" + body + " ";
                     appendRuns(out, doc, cell);

@@ -22,6 +22,18 @@ inline constexpr T inventoryHeadClass = u"呼";
 inline constexpr T inventoryHeadCount = u"字数";
 inline constexpr T inventoryHeadExamples = u"例字";
 inline constexpr T combinationsHeading = u"声韵配合表";
+// The legend (凡例): its heading and one sentence per convention the document uses.
+inline constexpr T legendHeading = u"凡例";
+inline constexpr T legendBai = u"字下加单横线的是白读。";
+inline constexpr T legendWen = u"字下加双横线的是文读。";
+inline constexpr T legendNote = u"小字是注释或举例。";
+inline constexpr T legendBox = u"□表示有音无字。";
+inline constexpr T legendSuperscript = u"调值用上标数字标写（五度制）。";
+inline constexpr T legendLetters = u"调值用五度制调符标写。";
+inline constexpr T legendCircled = u"圆圈数字是调类的序号：";  // + each number and its tone
+inline constexpr T legendToneNames = u"调类：";                // + each name and its value
+// The tones table's column of 调类 names.
+inline constexpr T inventoryHeadToneName = u"调类";
 // After the heading of a table that goes on from the page before.
 inline constexpr T continuedMark = u"（续）";
 
