@@ -545,7 +545,7 @@ void addLegend(Document &doc, const engine::OrderLists &orders, const PublishOpt
         appendHan(b.runs, circled ? texts::legendCircled : texts::legendToneNames, Run{});
         for (std::size_t i = 0; i < orders.toneOrder.size(); ++i) {
             if (i)
-                appendRun(b.runs, Run{u"  ", Face::Han});
+                appendRun(b.runs, Run{u"，", Face::Han});
             const TextView value = orders.toneOrder[i];
             if (circled) {
                 appendRuns(b.runs, toneRuns(value, Notation::Circled, false, i + 1));

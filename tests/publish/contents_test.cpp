@@ -129,6 +129,7 @@ TEST(Lines, MarksAndNotationInPlainText)
 {
     const engine::WorkflowState s = test::sortedState(fixture, 0);
     PublishOptions o;
+    o.legend = false;
     EXPECT_EQ(text(syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o)),
               "i\r\n\r\ns[55]诗尸(~体)[35]史-[33]试=\U00020001\r\nts[55]知[35]□\r\n\r\n"
               "a\r\n\r\np[55]巴[35]把");
@@ -142,10 +143,12 @@ TEST(Lines, RunsCarryTheStyles)
     const engine::WorkflowState s = test::sortedState(fixture, 0);
     PublishOptions o;
     o.notation = Notation::Superscript;
+    o.legend = false;
     const Document doc =
         syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
     ASSERT_GE(doc.blocks.size(), 2u);
     EXPECT_EQ(doc.blocks[0].kind, Block::Kind::Heading);
+    EXPECT_TRUE(doc.blocks[0].runningHead);
     const Runs &line = doc.blocks[1].runs;
     auto find = [&](std::u16string_view t) -> const publish::Run * {
         for (const publish::Run &r : line)
@@ -153,9 +156,18 @@ TEST(Lines, RunsCarryTheStyles)
                 return &r;
         return nullptr;
     };
-    // The initial and the tone that follows it share the IPA face: one run.
-    ASSERT_TRUE(find(u"s⁵⁵"));
-    EXPECT_EQ(find(u"s⁵⁵")->face, Face::Ipa);
+    // The initial is the line's lead, a run of its own; each tone group after it begins with
+    // its tone, the groups apart by a space that plain text leaves out.
+    ASSERT_EQ(doc.blocks[1].leadRuns, 1u);
+    EXPECT_EQ(line[0].text, u"s");
+    EXPECT_EQ(line[0].face, Face::Ipa);
+    EXPECT_FALSE(line[0].tone);
+    EXPECT_EQ(line[1].text, u"⁵⁵");
+    EXPECT_TRUE(line[1].tone);
+    EXPECT_EQ(line[1].face, Face::Ipa);
+    ASSERT_TRUE(find(u" "));
+    EXPECT_TRUE(find(u" ")->spacer);
+    EXPECT_GT(doc.leadEm, estimatedEms({line[0]}));
     ASSERT_TRUE(find(u"史"));
     EXPECT_EQ(find(u"史")->underline, Underline::Single);
     ASSERT_TRUE(find(u"试"));
@@ -221,8 +233,13 @@ TEST(Table, RowsMiddleColumnsInnerInToneOrder)
     EXPECT_EQ(cell(i, 1, 3), "试=\U00020001");
     EXPECT_EQ(cell(i, 2, 0), "ts");
     EXPECT_EQ(cell(i, 2, 3), "");
-    // The a group has no tone 33: no column for it.
-    EXPECT_EQ(doc.blocks[3].rows[0].size(), 3u);
+    // The a group has no tone 33: its column is kept, empty, so that every table has the same
+    // columns; all tables share their widths.
+    ASSERT_EQ(doc.blocks[3].rows[0].size(), 4u);
+    EXPECT_EQ(cell(doc.blocks[3], 0, 3), "33");
+    EXPECT_EQ(cell(doc.blocks[3], 1, 3), "");
+    EXPECT_EQ(i.widthGroup, doc.blocks[3].widthGroup);
+    EXPECT_GE(i.widthGroup, 0);
 }
 
 TEST(List, OneRowPerRecordWithTheHeads)
@@ -232,6 +249,7 @@ TEST(List, OneRowPerRecordWithTheHeads)
     o.contents = Contents::List;
     o.notation = Notation::Letters;
     o.title = u"广州话";
+    o.legend = false;
     const std::string t = text(listDocument(s.sorted, s.orders, o));
     EXPECT_EQ(t.rfind("广州话\r\n\r\nID\t字目\t声\t韵\t调\r\n", 0), 0u);
     EXPECT_NE(t.find("\r\n8\t巴\tp\ta\t˥˥"), std::string::npos);
@@ -281,9 +299,9 @@ TEST(Preview, HoldsTheDocumentsText)
     const auto preview = previewDocument(
         syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o));
     const QString text = preview->toPlainText();
-    EXPECT_TRUE(text.contains(QString::fromUtf8("s⁵⁵诗尸(~体)³⁵史³³试\U00020001")))
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\ts\t⁵⁵诗尸(~体) ³⁵史 ³³试\U00020001")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QString::fromUtf8("p⁵⁵巴³⁵把"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\tp\t⁵⁵巴 ³⁵把"))) << text.toStdString();
 }
 
 // Plain text in the lines layout, tones as they are and marks off, is the vertical table.

@@ -96,6 +96,25 @@ std::string withoutRunMarks(std::string s)
     return out;
 }
 
+// Superscript digits as plain ones: the word processors' files raise plain digits, so that a
+// user can restyle the tones.
+std::string raisedAsPlain(const std::string &utf8)
+{
+    static const std::pair<const char *, char> digits[] = {
+        {"⁰", '0'}, {"¹", '1'}, {"²", '2'}, {"³", '3'}, {"⁴", '4'},
+        {"⁵", '5'}, {"⁶", '6'}, {"⁷", '7'}, {"⁸", '8'}, {"⁹", '9'}};
+    std::string out = utf8;
+    for (const auto &[raised, plain] : digits)
+        for (std::size_t at; (at = out.find(raised)) != std::string::npos;)
+            out.replace(at, std::string_view(raised).size(), 1, plain);
+    return out;
+}
+
+bool raisesPlainDigits(Format f)
+{
+    return f == Format::Docx || f == Format::Odt || f == Format::Rtf;
+}
+
 struct Read {
     std::string text;  // the reader's text, FONTS line removed
     std::string fonts;
@@ -246,6 +265,8 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
         GTEST_SKIP() << skip << ": the file is not read back";
     std::string text = withoutRunMarks(squeezed(read->text));
     std::string expected = expectedText(doc);
+    if (raisesPlainDigits(c.format))
+        expected = raisedAsPlain(expected);
     if (c.format == Format::Txt) {
         // Plain text keeps the marks as they are stored.
         for (const char *mark : {"-", "="}) {
@@ -258,6 +279,11 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
         // pdftotext reads the cells of a table in an order of its own.
         for (const std::string &cell : cellTexts(doc))
             EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
+    } else if ((c.format == Format::Docx || c.format == Format::Odt) &&
+               c.notation == Notation::Superscript) {
+        // The reader shows the raised digits as ^{…}.
+        EXPECT_EQ(text, expected) << read->text;
+        EXPECT_NE(squeezed(read->text).find("^{55}"), std::string::npos) << read->text;
     } else {
         EXPECT_EQ(text, expected) << read->text;
     }
@@ -270,7 +296,10 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
             {Notation::Letters, "s˥˥诗尸(~体)˧˥史˧˧试\U00020001"},
             {Notation::Circled, "s①诗尸(~体)②史③试\U00020001"},
         };
-        EXPECT_NE(text.find(line.at(c.notation)), std::string::npos) << read->text;
+        std::string spelled = line.at(c.notation);
+        if (raisesPlainDigits(c.format))
+            spelled = raisedAsPlain(spelled);
+        EXPECT_NE(text.find(spelled), std::string::npos) << read->text;
     }
 }
 
@@ -308,7 +337,11 @@ TEST_P(Styles, MarksAndFacesReachTheReader)
     }
     if (!read)
         GTEST_SKIP() << skip << ": the file is not read back";
-    if (f != Format::Pdf && f != Format::Xlsx) {
+    if (raisesPlainDigits(f)) {
+        EXPECT_NE(squeezed(read->text).find("s^{55}诗尸~{(~体)}^{35}_{史}^{33}={试}\U00020001"),
+                  std::string::npos)
+            << read->text;
+    } else if (f != Format::Pdf && f != Format::Xlsx) {
         EXPECT_NE(squeezed(read->text).find("s⁵⁵诗尸~{(~体)}³⁵_{史}³³={试}\U00020001"),
                   std::string::npos)
             << read->text;

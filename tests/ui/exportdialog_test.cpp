@@ -115,10 +115,13 @@ TEST_F(ExportWindow, PreviewFollowsTheOptions)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h->messages.messages.empty());
     auto previewText = [d] { return d->preview()->toPlainText(); };
-    EXPECT_TRUE(previewText().contains(q("p[55]巴[21]爸"))) << previewText().toStdString();
+    // Each line: its middle-key value at a tab, the groups after a second tab, a space apart.
+    EXPECT_TRUE(previewText().contains(q("\tp\t[55]巴 [21]爸"))) << previewText().toStdString();
 
-    const std::pair<int, const char *> notations[] = {
-        {1, "p⁵⁵巴²¹爸"}, {2, "p˥˥巴˨˩爸"}, {3, "p①巴②爸"}, {0, "p[55]巴[21]爸"}};
+    const std::pair<int, const char *> notations[] = {{1, "\tp\t⁵⁵巴 ²¹爸"},
+                                                      {2, "\tp\t˥˥巴 ˨˩爸"},
+                                                      {3, "\tp\t①巴 ②爸"},
+                                                      {0, "\tp\t[55]巴 [21]爸"}};
     auto *notation = control<QComboBox>(d, "ExportNotation");
     for (const auto &[index, expected] : notations) {
         notation->setCurrentIndex(index);
@@ -138,7 +141,7 @@ TEST_F(ExportWindow, KeyOrderOfTheTabsSort)
 {
     ui::ExportDialog *d = openOverSortedRows({}, 2);  // 声－韵－调
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\na[55]巴[21]爸")))
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\n\ta\t[55]巴 [21]爸")))
         << d->preview()->toPlainText().toStdString();
     const QString said = control<QLabel>(d, "ExportSource")->text();
     EXPECT_TRUE(said.contains(q("排序方式：声－韵－调"))) << said.toStdString();
@@ -149,7 +152,7 @@ TEST_F(ExportWindow, KeyOrderOfTheTabsSort)
     exportItem()->trigger();
     d = dialog();
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\na[55]巴[21]爸")))
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\n\ta\t[55]巴 [21]爸")))
         << d->preview()->toPlainText().toStdString();
     const QString changed = control<QLabel>(d, "ExportSource")->text();
     EXPECT_TRUE(changed.contains(q("排序方式：声－韵－调"))) << changed.toStdString();
@@ -280,7 +283,7 @@ TEST_F(ExportWindow, TheTabsOwnWorkOnly)
     exportItem()->trigger();
     ui::ExportDialog *d = dialog();
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("ɐt\nj[5]一")))
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("ɐt\n\tj\t[5]一")))
         << d->preview()->toPlainText().left(200).toStdString();
     const QString said = control<QLabel>(d, "ExportSource")->text();
     for (const char *part : {"同音字汇自动生成方法一", "载入记录 6056 条", "排入同音字汇 6056 条"})
@@ -440,7 +443,7 @@ TEST_F(ExportWindow, OptionsThatCannotApplyAreGreyed)
     EXPECT_FALSE(control<QLabel>(d, "ExportNotationNote")->isHidden());
     EXPECT_EQ(control<QLabel>(d, "ExportNotationNote")->text(),
               q(texts::exportLettersNotApplicable));
-    EXPECT_TRUE(d->preview()->toPlainText().contains(q("p[1]巴[6]爸[8]八")))
+    EXPECT_TRUE(d->preview()->toPlainText().contains(q("\tp\t[1]巴 [6]爸 [8]八")))
         << d->preview()->toPlainText().toStdString();
     EXPECT_TRUE(itemEnabled(notation, 3)) << "circled places need only the order";
 }
