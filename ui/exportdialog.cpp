@@ -194,7 +194,11 @@ void ExportDialog::save()
             publish::isTablesContents(o.contents)
                 ? publish::exportTables(records_, orders_, o, f, target)
                 : publish::exportDocument(sorted_, mode_, orders_, o, f, target);
-        messages_.show(written.message);
+        // Characters that no face draws are named, with their records, in the details.
+        const engine::Text uncovered = written.uncovered.empty()
+                                           ? engine::Text()
+                                           : publish::uncoveredWarning(written.uncovered, records_);
+        messages_.show(written.message, uncovered);
     } catch (const std::bad_alloc &) {
         messages_.show(texts::outOfMemory);
     } catch (const std::exception &) {
