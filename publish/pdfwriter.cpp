@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -329,9 +330,8 @@ private:
                     if (index & PANGO_GLYPH_UNKNOWN_FLAG) {
                         placeholder(gx, y, advance, span ? span->points : doc_.bodyPoints,
                                     index & ~PANGO_GLYPH_UNKNOWN_FLAG, outlines);
-                        // The font's first glyph, which draws nothing that the box does not
-                        // cover, carries the character's text.
-                        index = 0;
+                        // A glyph that draws nothing carries the character's text.
+                        index = blankGlyph(item->analysis.font);
                     }
                     glyphs.push_back({index, gx + g.geometry.x_offset / double(PANGO_SCALE),
                                       y + g.geometry.y_offset / double(PANGO_SCALE)});
@@ -382,6 +382,23 @@ private:
                 drawUnderline(run, runX, gx, y, span->run->underline);
             runX = gx;
         }
+    }
+
+    // The space of a font (its first glyph where it has none).
+    PangoGlyph blankGlyph(PangoFont *font)
+    {
+        auto [it, added] = blanks_.emplace(font, 0);
+        if (added) {
+            cairo_glyph_t *glyphs = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(
+                    pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), 0, 0, " ", 1, &glyphs,
+                    &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+                count == 1)
+                it->second = static_cast<PangoGlyph>(glyphs[0].index);
+            cairo_glyph_free(glyphs);
+        }
+        return it->second;
     }
 
     // The lines go below the lowest ink of the run they mark, so that they never touch a stroke.
@@ -793,6 +810,7 @@ private:
     std::vector<Pending> pending_;
     std::function<void()> continuation_;
     std::set<char32_t> seen_;
+    std::map<PangoFont *, PangoGlyph> blanks_;
 };
 
 }  // namespace
