@@ -12,6 +12,14 @@
 #include "publish/texts.h"
 #include "support/testsupport.h"
 
+// Under LeakSanitizer: memory that fontconfig allocates while it reads its configuration, and
+// that cairo's PDF surface allocates while it writes the font subsets, never freed by them and
+// unreachable from this project's code.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libcairo.so\n";
+}
+
 namespace tongyin::cli {
 namespace {
 
