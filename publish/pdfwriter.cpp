@@ -559,41 +559,22 @@ private:
     // ---- Tables ---------------------------------------------------------------------------
 
     // Each column as wide as its widest cell where the table fits; otherwise each keeps at least
-    // its widest IPA cell (a value is never broken) and the rest of the width goes by how much
-    // more each would want.
-    // A table of no more than this many rows keeps the layouts it was measured with, and a cell
-    // that needs no breaking is drawn from them rather than laid out again.
-    static constexpr std::size_t keptRows = 4000;
-
-    std::vector<double> columnWidths(const Block &b, std::size_t columns,
-                                     std::vector<std::vector<std::optional<Laid>>> &measured)
+    // the widest piece that may not be broken (an IPA value, a tone mark: no line may break
+    // inside them) and the rest of the width goes by how much more each would want.
+    std::vector<double> columnWidths(const Block &b, std::size_t columns)
     {
         std::vector<double> natural(columns, 0), least(columns, 0);
-        const bool keep = b.rows.size() <= keptRows;
-        if (keep) {
-            measured.clear();
-            measured.resize(b.rows.size());
-            for (auto &row : measured)
-                row.resize(columns);
-        }
-        for (std::size_t r = 0; r < b.rows.size(); ++r) {
-            const auto &row = b.rows[r];
+        for (const auto &row : b.rows)
             for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
                 const Runs &cell = row[c];
                 if (cell.empty())
                     continue;
-                Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
-                const double w = laid.width() + 2 * cellPadding;
-                natural[c] = std::max(natural[c], w);
-                bool ipa = true;
-                for (const Run &r : cell)
-                    ipa = ipa && r.face == Face::Ipa;
-                // A Han cell may break between any two characters.
-                least[c] = std::max(least[c], ipa ? w : doc_.bodyPoints * 1.2 + 2 * cellPadding);
-                if (keep)
-                    measured[r][c] = std::move(laid);
+                const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
+                const double sum = laid.width();
+                const double widest = widestPiece(laid);
+                natural[c] = std::max(natural[c], sum + 2 * cellPadding);
+                least[c] = std::max(least[c], widest + 2 * cellPadding);
             }
-        }
         for (std::size_t c = 0; c < columns; ++c) {
             natural[c] = std::max(natural[c], doc_.bodyPoints * 1.5 + 2 * cellPadding);
             least[c] =
@@ -621,25 +602,51 @@ private:
         return widths;
     }
 
+    // The widest stretch of an unbroken layout between two places where a line may break.
+    static double widestPiece(const Laid &laid)
+    {
+        int count = 0;
+        const PangoLogAttr *breaks = pango_layout_get_log_attrs_readonly(laid.layout.get(), &count);
+        const char *text = pango_layout_get_text(laid.layout.get());
+        double widest = 0, piece = 0;
+        const char *at = text;
+        int index = 0;  // the character at `at`
+        for (GSList *l = pango_layout_get_lines_readonly(laid.layout.get()); l; l = l->next) {
+            for (GSList *r = static_cast<PangoLayoutLine *>(l->data)->runs; r; r = r->next) {
+                const auto *run = static_cast<const PangoGlyphItem *>(r->data);
+                const PangoGlyphString *gs = run->glyphs;
+                for (int i = 0; i < gs->num_glyphs; ++i) {
+                    const char *cluster = text + run->item->offset + gs->log_clusters[i];
+                    const bool starts = i == 0 || gs->log_clusters[i] != gs->log_clusters[i - 1];
+                    if (starts && cluster >= at) {
+                        for (; at < cluster; at = g_utf8_next_char(at))
+                            ++index;
+                        if (index < count && breaks[index].is_line_break) {
+                            widest = std::max(widest, piece);
+                            piece = 0;
+                        }
+                    }
+                    piece += gs->glyphs[i].geometry.width / double(PANGO_SCALE);
+                }
+            }
+        }
+        return std::max(widest, piece);
+    }
+
     struct LaidRow {
         std::vector<Laid> cells;
         std::vector<std::vector<LineBox>> lines;
         double height = 0;  // all its lines, padding included
     };
 
-    LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths,
-                   std::vector<std::optional<Laid>> *measured = nullptr)
+    LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths)
     {
         LaidRow r;
         for (std::size_t c = 0; c < widths.size(); ++c) {
             static const Runs none;
             const Runs &cell = c < row.size() ? row[c] : none;
-            std::optional<Laid> *kept = measured ? &(*measured)[c] : nullptr;
-            if (kept && *kept && (*kept)->width() <= widths[c] - 2 * cellPadding)
-                r.cells.push_back(std::move(**kept));
-            else
-                r.cells.push_back(lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding,
-                                      PANGO_ALIGN_LEFT));
+            r.cells.push_back(
+                lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding, PANGO_ALIGN_LEFT));
             r.lines.push_back(lineBoxes(r.cells.back()));
             r.height = std::max(r.height, r.lines.back().back().bottom + 2 * cellPadding);
         }
@@ -731,12 +738,8 @@ private:
             columns = std::max(columns, row.size());
         if (b.rows.empty() || columns == 0)
             return;
-        std::vector<std::vector<std::optional<Laid>>> measured;
-        const std::vector<double> widths = columnWidths(b, columns, measured);
-        auto keptOf = [&measured](std::size_t r) {
-            return r < measured.size() ? &measured[r] : nullptr;
-        };
-        const LaidRow head = layRow(b.rows[0], widths, keptOf(0));
+        const std::vector<double> widths = columnWidths(b, columns);
+        const LaidRow head = layRow(b.rows[0], widths);
 
         // A page the table goes on to starts with the heading it stands under, marked as
         // continued, and its head row.
@@ -774,7 +777,7 @@ private:
         for (std::size_t r = 1; r < b.rows.size(); ++r) {
             if (failed())
                 break;
-            const LaidRow row = layRow(b.rows[r], widths, keptOf(r));
+            const LaidRow row = layRow(b.rows[r], widths);
             if (first) {
                 // The head row never stands alone at a page foot: it goes with the first row
                 // (and the headings before it with both).
