@@ -357,6 +357,49 @@ TEST(PdfPages, CharactersNoFaceDrawsAreKeptAndListed)
                                            engine::toUtf8(texts::exportUncoveredRecords) + "7）");
 }
 
+// A table too wide for the page at its natural widths, with short cells beside long ones: the
+// columns narrow, but an IPA value or a tone mark is never broken over two lines.
+TEST(PdfPages, NarrowColumnsBreakNoValue)
+{
+    if (!test::haveCommand("pdftotext"))
+        GTEST_SKIP() << "poppler-utils (pdftotext) is not installed: the file is not read back";
+    auto ipa = [](const std::string &utf8) {
+        return publish::Run{engine::fromUtf8(utf8), Face::Ipa};
+    };
+    auto han = [](const std::string &utf8) {
+        return publish::Run{engine::fromUtf8(utf8), Face::Han};
+    };
+    Document doc;
+    doc.page = PageSize::B5;
+    Block table{Block::Kind::Table, {}, {}};
+    std::vector<Runs> head{{ipa("声")}};
+    for (int c = 0; c < 9; ++c)
+        head.push_back({ipa("ɐŋ")});
+    table.rows.push_back(head);
+    for (const char *initial : {"kʷʰ", "tsʰ", "p"}) {
+        std::vector<Runs> row{{ipa(initial)}};
+        for (int c = 0; c < 6; ++c)
+            row.push_back({ipa("[55]"), han("英")});
+        for (int c = 0; c < 3; ++c)
+            row.push_back({ipa("[21]"), han("英郢影映應鶯嬰櫻鸚纓瑛罌膺鷹嚶攖蠅贏盈楹")});
+        table.rows.push_back(row);
+    }
+    doc.blocks.push_back(std::move(table));
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "narrow.pdf";
+    ASSERT_TRUE(writeDocument(doc, Format::Pdf, file).ok);
+    expectSoundPages(doc, file);
+    for (const Page &p : readPages(file))
+        for (const Word &w : p.words) {
+            const std::string &t = w.text;
+            EXPECT_EQ(std::count(t.begin(), t.end(), '['), std::count(t.begin(), t.end(), ']'))
+                << t;
+            if (t.rfind("k", 0) == 0 || t.rfind("ts", 0) == 0) {
+                EXPECT_TRUE(t == "kʷʰ" || t == "tsʰ") << t;
+            }
+        }
+}
+
 // A table of a quarter of a million rows: thousands of pages, written whole.
 TEST(PdfPages, AnyLengthIsWrittenWhole)
 {
