@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "publish/formats.h"
 #include "publish/texts.h"
@@ -564,11 +566,19 @@ private:
     std::vector<double> columnWidths(const Block &b, std::size_t columns)
     {
         std::vector<double> natural(columns, 0), least(columns, 0);
+        // Each column's values measured once (as many as are remembered).
+        std::vector<std::unordered_set<std::string>> measured(columns);
         for (const auto &row : b.rows)
             for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
                 const Runs &cell = row[c];
                 if (cell.empty())
                     continue;
+                std::string key = cellKey(cell);
+                if (measured[c].count(key))
+                    continue;
+                if (measured[c].size() >= cellsRemembered)
+                    measured[c].clear();
+                measured[c].insert(std::move(key));
                 const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
                 const double sum = laid.width();
                 const double widest = widestPiece(laid);
@@ -633,22 +643,56 @@ private:
         return std::max(widest, piece);
     }
 
+    struct LaidCell {
+        Laid laid;
+        std::vector<LineBox> lines;
+    };
+
     struct LaidRow {
-        std::vector<Laid> cells;
-        std::vector<std::vector<LineBox>> lines;
+        std::vector<std::shared_ptr<const LaidCell>> cells;
         double height = 0;  // all its lines, padding included
     };
+
+    // A cell's runs and their styles as one text: equal keys lay out alike.
+    static std::string cellKey(const Runs &cell)
+    {
+        std::string key;
+        for (const Run &r : cell) {
+            key += static_cast<char>('0' + static_cast<int>(r.face));
+            key += static_cast<char>('0' + (r.superscript ? 1 : 0) + (r.small ? 2 : 0) +
+                                     4 * static_cast<int>(r.underline));
+            appendUtf8(key, r.text);
+            key += '\x1f';
+        }
+        return key;
+    }
+
+    // Columns repeat their values (initials, finals, tones): a cell laid out once in a table is
+    // drawn again from the same layout. Each column remembers a bounded number of them.
+    static constexpr std::size_t cellsRemembered = 1024;
 
     LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths)
     {
         LaidRow r;
+        if (cellCache_.size() != widths.size())
+            cellCache_.assign(widths.size(), {});
         for (std::size_t c = 0; c < widths.size(); ++c) {
             static const Runs none;
             const Runs &cell = c < row.size() ? row[c] : none;
-            r.cells.push_back(
-                lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding, PANGO_ALIGN_LEFT));
-            r.lines.push_back(lineBoxes(r.cells.back()));
-            r.height = std::max(r.height, r.lines.back().back().bottom + 2 * cellPadding);
+            auto &cache = cellCache_[c];
+            std::string key = cellKey(cell);
+            auto it = cache.find(key);
+            if (it == cache.end()) {
+                if (cache.size() >= cellsRemembered)
+                    cache.clear();
+                auto laid = std::make_shared<LaidCell>();
+                laid->laid = lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding,
+                                 PANGO_ALIGN_LEFT);
+                laid->lines = lineBoxes(laid->laid);
+                it = cache.emplace(std::move(key), std::move(laid)).first;
+            }
+            r.cells.push_back(it->second);
+            r.height = std::max(r.height, it->second->lines.back().bottom + 2 * cellPadding);
         }
         return r;
     }
@@ -662,7 +706,7 @@ private:
         std::vector<std::size_t> until(columns);
         bool any = false;
         for (std::size_t c = 0; c < columns; ++c) {
-            const std::vector<LineBox> &lines = row.lines[c];
+            const std::vector<LineBox> &lines = row.cells[c]->lines;
             std::size_t n = next[c];
             const double base = n < lines.size() ? lines[n].top : 0;
             while (n < lines.size() && lines[n].bottom - base <= available)
@@ -672,16 +716,16 @@ private:
         }
         if (!any)
             for (std::size_t c = 0; c < columns; ++c)
-                until[c] = std::min(next[c] + 1, row.lines[c].size());
+                until[c] = std::min(next[c] + 1, row.cells[c]->lines.size());
         const double top = y_;
         double used = 0;
         double x = left_;
         for (std::size_t c = 0; c < columns; ++c) {
-            const std::vector<LineBox> &lines = row.lines[c];
+            const std::vector<LineBox> &lines = row.cells[c]->lines;
             const double base = next[c] < lines.size() ? lines[next[c]].top : 0;
             for (std::size_t n = next[c]; n < until[c]; ++n) {
                 const LineBox &line = lines[n];
-                drawLine(row.cells[c], line.line, x + cellPadding + line.x,
+                drawLine(row.cells[c]->laid, line.line, x + cellPadding + line.x,
                          top + cellPadding + (line.baseline - base), outlines);
                 used = std::max(used, line.bottom - base);
             }
@@ -722,7 +766,7 @@ private:
             drawRowPart(row, widths, next, bottom_ - y_ - 2 * cellPadding, outlines);
             bool done = true;
             for (std::size_t c = 0; c < widths.size(); ++c)
-                done = done && next[c] >= row.lines[c].size();
+                done = done && next[c] >= row.cells[c]->lines.size();
             if (done)
                 return;
             // The rest of a row taller than the page's room, on the next page, line by line.
@@ -770,6 +814,7 @@ private:
             continuation_ = nullptr;
             drawRow(head, widths);
             closeTable(widths);
+            cellCache_.clear();
             y_ += 2 * pointsPerMm;
             return;
         }
@@ -797,6 +842,7 @@ private:
         }
         closeTable(widths);
         continuation_ = nullptr;
+        cellCache_.clear();
         y_ += 2 * pointsPerMm;
     }
 
@@ -814,6 +860,7 @@ private:
     std::function<void()> continuation_;
     std::set<char32_t> seen_;
     std::map<PangoFont *, PangoGlyph> blanks_;
+    std::vector<std::unordered_map<std::string, std::shared_ptr<const LaidCell>>> cellCache_;
 };
 
 }  // namespace
