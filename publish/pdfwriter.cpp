@@ -459,11 +459,11 @@ private:
     void finishPage()
     {
         ++pages_;
-        // The page number, centred in the foot margin.
+        // The page number at the right of the foot margin (where a reader of the text layer also
+        // finds it after everything else on the page).
         Run number{engine::fromUtf8(std::to_string(pages_)), Face::Ipa};
         const Runs runs{number};
-        const Laid laid =
-            lay(runs, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_CENTER);
+        const Laid laid = lay(runs, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_RIGHT);
         const std::vector<LineBox> lines = lineBoxes(laid);
         drawLine(laid, lines[0].line, left_ + lines[0].x,
                  bottom_ + (height_ - bottom_) / 2 + lines[0].baseline - laid.height() / 2);

@@ -175,6 +175,13 @@ void expectSoundPages(const Document &doc, const std::filesystem::path &file)
         EXPECT_EQ(std::find(headings.begin(), headings.end(), withoutSpaces(last)), headings.end())
             << "page " << n + 1 << " ends with the heading " << last;
     }
+    // In the text as a reader copies it out, each page's number comes last on its page.
+    const auto plain = test::commandOutput("pdftotext -enc UTF-8 " + quoted(file) + " -");
+    ASSERT_TRUE(plain);
+    bool numbered = false;
+    EXPECT_EQ(test::withoutPageNumbers(*plain, &numbered).size(), pages.size());
+    EXPECT_TRUE(numbered) << *plain;
+
     const std::string expected = plainCharacters(doc);
     if (hasTable(doc))
         EXPECT_EQ(sortedCodePoints(text), sortedCodePoints(expected)) << text;
