@@ -4,7 +4,10 @@
 // written whole.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <regex>
 
 #include "publish/export.h"
@@ -475,6 +478,29 @@ TEST(PdfPages, AWriteThatFailsFailsTheDocument)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(engine::toUtf8(r.message),
               engine::toUtf8(texts::exportRenderFailed) + formatName(Format::Pdf));
+}
+
+// A file that cannot grow (here: past the file size limit, with the signal that would end the
+// program ignored) fails the export with the write's message; the target is not created and the
+// temporary file is gone.
+TEST(PdfPages, AFileThatCannotGrowIsNotReportedSaved)
+{
+    const Document doc = sectionsAndALongTable();
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "limited.pdf";
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const WriteResult w = writeDocument(doc, Format::Pdf, file);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(engine::toUtf8(w.message), engine::toUtf8(texts::exportCannotWrite) + file.string());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
