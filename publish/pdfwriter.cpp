@@ -475,8 +475,12 @@ private:
     void newPage()
     {
         finishPage();
-        if (continuation_)
+        // What a continuation draws never starts another one.
+        if (continuation_ && !continuing_) {
+            continuing_ = true;
             continuation_();
+            continuing_ = false;
+        }
     }
 
     // Room for height below the current place; otherwise a new page, unless this one is still
@@ -797,7 +801,14 @@ private:
             again = Pending{
                 lay(continuedHeading, doc_.headingPoints, true, right_ - left_, PANGO_ALIGN_LEFT),
                 0, 2 * pointsPerMm};
+        // A head taller than a third of the page is not repeated.
+        const bool repeat = head.height <= (bottom_ - top_) / 3;
+        // The room that the heading and the head take on a page the table goes on to.
+        const double continued =
+            repeat ? head.height + (again ? again->laid.height() + again->after : 0) : 0;
         continuation_ = [&] {
+            if (!repeat)
+                return;
             if (again)
                 for (const LineBox &line : lineBoxes(again->laid)) {
                     drawLine(again->laid, line.line, left_ + line.x, y_ + line.baseline - line.top,
@@ -834,7 +845,7 @@ private:
                 continuation_ = std::move(saved);
                 first = false;
             }
-            if (y_ + row.height > bottom_ + 0.01 && row.height <= bottom_ - top_ - head.height) {
+            if (y_ + row.height > bottom_ + 0.01 && row.height <= bottom_ - top_ - continued) {
                 closeTable(widths);
                 newPage();
             }
@@ -858,6 +869,7 @@ private:
     int pages_ = 0;
     std::vector<Pending> pending_;
     std::function<void()> continuation_;
+    bool continuing_ = false;
     std::set<char32_t> seen_;
     std::map<PangoFont *, PangoGlyph> blanks_;
     std::vector<std::unordered_map<std::string, std::shared_ptr<const LaidCell>>> cellCache_;

@@ -410,27 +410,30 @@ TEST(PdfPages, NarrowColumnsBreakNoValue)
         }
 }
 
-// A row whose cell holds more lines than a page: it goes on over the pages between two lines,
-// under the head row again, and nothing is lost or drawn twice.
-TEST(PdfPages, ARowTallerThanAPageGoesOnBetweenLines)
+// A row whose cell holds more lines than a page goes on over the pages between two lines, under
+// the head row again; a head row that tall is not repeated. Nothing is lost or drawn twice.
+TEST(PdfPages, RowsTallerThanAPageGoOnBetweenLines)
 {
     if (!test::haveCommand("pdftotext"))
         GTEST_SKIP() << "poppler-utils (pdftotext) is not installed: the file is not read back";
     std::string many;
     for (int i = 0; i < 3000; ++i)
         many += i % 2 ? "巴" : "疤";
-    Document doc;
-    doc.blocks.push_back({Block::Kind::Heading, han("a"), {}});
-    Block table{Block::Kind::Table, {}, {}};
-    table.rows.push_back({han("声"), han("55"), han("35")});
-    table.rows.push_back({han("p"), han(many), han("把")});
-    table.rows.push_back({han("m"), han("媽"), han("馬")});
-    doc.blocks.push_back(std::move(table));
-    test::TempDir dir;
-    const std::filesystem::path file = dir / "tall.pdf";
-    ASSERT_TRUE(writeDocument(doc, Format::Pdf, file).ok);
-    EXPECT_GE(readPages(file).size(), 3u);
-    expectSoundPages(doc, file);
+    for (const bool tallHead : {false, true}) {
+        Document doc;
+        doc.blocks.push_back({Block::Kind::Heading, han("a"), {}});
+        Block table{Block::Kind::Table, {}, {}};
+        table.rows.push_back({han("声"), han(tallHead ? many : "55"), han("35")});
+        table.rows.push_back({han("p"), han(tallHead ? "巴" : many), han("把")});
+        for (int r = 0; r < 60; ++r)
+            table.rows.push_back({han("m"), han("媽"), han("馬" + std::to_string(r))});
+        doc.blocks.push_back(std::move(table));
+        test::TempDir dir;
+        const std::filesystem::path file = dir / "tall.pdf";
+        ASSERT_TRUE(writeDocument(doc, Format::Pdf, file).ok);
+        EXPECT_GE(readPages(file).size(), 3u);
+        expectSoundPages(doc, file);
+    }
 }
 
 // A table of a quarter of a million rows: thousands of pages, written whole.
