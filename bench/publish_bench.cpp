@@ -3,7 +3,6 @@
 // an export does. Goal: under one second for each.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,10 +79,6 @@ void registerAll()
 
 int main(int argc, char **argv)
 {
-    // The PDF writer takes its fonts from the toolkit; no window is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

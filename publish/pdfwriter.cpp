@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "publish/formats.h"
 #include "publish/texts.h"
@@ -333,9 +335,8 @@ private:
                     if (index & PANGO_GLYPH_UNKNOWN_FLAG) {
                         placeholder(gx, y, advance, span ? span->points : doc_.bodyPoints,
                                     index & ~PANGO_GLYPH_UNKNOWN_FLAG, outlines);
-                        // The font's first glyph, which draws nothing that the box does not
-                        // cover, carries the character's text.
-                        index = 0;
+                        // A glyph that draws nothing carries the character's text.
+                        index = blankGlyph(item->analysis.font);
                     }
                     glyphs.push_back({index, gx + g.geometry.x_offset / double(PANGO_SCALE),
                                       y + g.geometry.y_offset / double(PANGO_SCALE)});
@@ -386,6 +387,23 @@ private:
                 drawUnderline(run, runX, gx, y, span->run->underline);
             runX = gx;
         }
+    }
+
+    // The space of a font (its first glyph where it has none).
+    PangoGlyph blankGlyph(PangoFont *font)
+    {
+        auto [it, added] = blanks_.emplace(font, 0);
+        if (added) {
+            cairo_glyph_t *glyphs = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(
+                    pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), 0, 0, " ", 1, &glyphs,
+                    &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+                count == 1)
+                it->second = static_cast<PangoGlyph>(glyphs[0].index);
+            cairo_glyph_free(glyphs);
+        }
+        return it->second;
     }
 
     // The lines go below the lowest ink of the run they mark, so that they never touch a stroke.
@@ -444,11 +462,11 @@ private:
     void finishPage()
     {
         ++pages_;
-        // The page number, centred in the foot margin.
+        // The page number at the right of the foot margin (where a reader of the text layer also
+        // finds it after everything else on the page).
         Run number{engine::fromUtf8(std::to_string(pages_)), Face::Ipa};
         const Runs runs{number};
-        const Laid laid =
-            lay(runs, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_CENTER);
+        const Laid laid = lay(runs, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_RIGHT);
         const std::vector<LineBox> lines = lineBoxes(laid);
         drawLine(laid, lines[0].line, left_ + lines[0].x,
                  bottom_ + (height_ - bottom_) / 2 + lines[0].baseline - laid.height() / 2);
@@ -472,8 +490,12 @@ private:
     void newPage()
     {
         finishPage();
-        if (continuation_)
+        // What a continuation draws never starts another one.
+        if (continuation_ && !continuing_) {
+            continuing_ = true;
             continuation_();
+            continuing_ = false;
+        }
     }
 
     // Room for height below the current place; otherwise a new page, unless this one is still
@@ -669,14 +691,9 @@ private:
     // ---- Tables ---------------------------------------------------------------------------
 
     // Each column as wide as its widest cell where the table fits; otherwise each keeps at least
-    // its widest IPA cell (a value is never broken) and the rest of the width goes by how much
-    // more each would want.
-    // A table of no more than this many rows keeps the layouts it was measured with, and a cell
-    // that needs no breaking is drawn from them rather than laid out again.
-    static constexpr std::size_t keptRows = 4000;
-
-    std::vector<double> columnWidths(const Block &b, std::size_t columns,
-                                     std::vector<std::vector<std::optional<Laid>>> &measured)
+    // the widest piece that may not be broken (an IPA value, a tone mark: no line may break
+    // inside them) and the rest of the width goes by how much more each would want.
+    std::vector<double> columnWidths(const Block &b, std::size_t columns)
     {
         // The tables of one width group share the widths measured over all of them.
         if (b.widthGroup >= 0) {
@@ -685,36 +702,35 @@ private:
                 return it->second;
         }
         std::vector<double> natural(columns, 0), least(columns, 0);
-        const bool keep = b.rows.size() <= keptRows;
-        if (keep) {
-            measured.clear();
-            measured.resize(b.rows.size());
-            for (auto &row : measured)
-                row.resize(columns);
-        }
-        if (b.widthGroup >= 0)
+        // Each column's values measured once (as many as are remembered), over every table of
+        // the group.
+        std::vector<const Block *> tables;
+        if (b.widthGroup >= 0) {
             for (const Block &other : doc_.blocks)
-                if (&other != &b && other.kind == Block::Kind::Table &&
-                    other.widthGroup == b.widthGroup)
-                    measureColumns(other, columns, natural, least);
-        for (std::size_t r = 0; r < b.rows.size(); ++r) {
-            const auto &row = b.rows[r];
-            for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
-                const Runs &cell = row[c];
-                if (cell.empty())
-                    continue;
-                Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
-                const double w = laid.width() + 2 * cellPadding;
-                natural[c] = std::max(natural[c], w);
-                bool ipa = true;
-                for (const Run &r : cell)
-                    ipa = ipa && r.face == Face::Ipa;
-                // A Han cell may break between any two characters.
-                least[c] = std::max(least[c], ipa ? w : doc_.bodyPoints * 1.2 + 2 * cellPadding);
-                if (keep)
-                    measured[r][c] = std::move(laid);
-            }
+                if (other.kind == Block::Kind::Table && other.widthGroup == b.widthGroup)
+                    tables.push_back(&other);
+        } else {
+            tables.push_back(&b);
         }
+        std::vector<std::unordered_set<std::string>> measured(columns);
+        for (const Block *t : tables)
+            for (const auto &row : t->rows)
+                for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
+                    const Runs &cell = row[c];
+                    if (cell.empty())
+                        continue;
+                    std::string key = cellKey(cell);
+                    if (measured[c].count(key))
+                        continue;
+                    if (measured[c].size() >= cellsRemembered)
+                        measured[c].clear();
+                    measured[c].insert(std::move(key));
+                    const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
+                    const double sum = laid.width();
+                    const double widest = widestPiece(laid);
+                    natural[c] = std::max(natural[c], sum + 2 * cellPadding);
+                    least[c] = std::max(least[c], widest + 2 * cellPadding);
+                }
         for (std::size_t c = 0; c < columns; ++c) {
             natural[c] = std::max(natural[c], doc_.bodyPoints * 1.5 + 2 * cellPadding);
             least[c] =
@@ -744,47 +760,87 @@ private:
         return widths;
     }
 
-    // The widest cell of each column of a table, and the least width each column needs (its
-    // widest IPA cell: a value is never broken).
-    void measureColumns(const Block &b, std::size_t columns, std::vector<double> &natural,
-                        std::vector<double> &least)
+    // The widest stretch of an unbroken layout between two places where a line may break.
+    static double widestPiece(const Laid &laid)
     {
-        for (const auto &row : b.rows)
-            for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
-                const Runs &cell = row[c];
-                if (cell.empty())
-                    continue;
-                const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
-                const double w = laid.width() + 2 * cellPadding;
-                natural[c] = std::max(natural[c], w);
-                bool ipa = true;
-                for (const Run &r : cell)
-                    ipa = ipa && r.face == Face::Ipa;
-                least[c] = std::max(least[c], ipa ? w : doc_.bodyPoints * 1.2 + 2 * cellPadding);
+        int count = 0;
+        const PangoLogAttr *breaks = pango_layout_get_log_attrs_readonly(laid.layout.get(), &count);
+        const char *text = pango_layout_get_text(laid.layout.get());
+        double widest = 0, piece = 0;
+        const char *at = text;
+        int index = 0;  // the character at `at`
+        for (GSList *l = pango_layout_get_lines_readonly(laid.layout.get()); l; l = l->next) {
+            for (GSList *r = static_cast<PangoLayoutLine *>(l->data)->runs; r; r = r->next) {
+                const auto *run = static_cast<const PangoGlyphItem *>(r->data);
+                const PangoGlyphString *gs = run->glyphs;
+                for (int i = 0; i < gs->num_glyphs; ++i) {
+                    const char *cluster = text + run->item->offset + gs->log_clusters[i];
+                    const bool starts = i == 0 || gs->log_clusters[i] != gs->log_clusters[i - 1];
+                    if (starts && cluster >= at) {
+                        for (; at < cluster; at = g_utf8_next_char(at))
+                            ++index;
+                        if (index < count && breaks[index].is_line_break) {
+                            widest = std::max(widest, piece);
+                            piece = 0;
+                        }
+                    }
+                    piece += gs->glyphs[i].geometry.width / double(PANGO_SCALE);
+                }
             }
+        }
+        return std::max(widest, piece);
     }
 
+    struct LaidCell {
+        Laid laid;
+        std::vector<LineBox> lines;
+    };
+
     struct LaidRow {
-        std::vector<Laid> cells;
-        std::vector<std::vector<LineBox>> lines;
+        std::vector<std::shared_ptr<const LaidCell>> cells;
         double height = 0;  // all its lines, padding included
     };
 
-    LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths,
-                   std::vector<std::optional<Laid>> *measured = nullptr)
+    // A cell's runs and their styles as one text: equal keys lay out alike.
+    static std::string cellKey(const Runs &cell)
+    {
+        std::string key;
+        for (const Run &r : cell) {
+            key += static_cast<char>('0' + static_cast<int>(r.face));
+            key += static_cast<char>('0' + (r.superscript ? 1 : 0) + (r.small ? 2 : 0) +
+                                     4 * static_cast<int>(r.underline));
+            appendUtf8(key, r.text);
+            key += '\x1f';
+        }
+        return key;
+    }
+
+    // Columns repeat their values (initials, finals, tones): a cell laid out once in a table is
+    // drawn again from the same layout. Each column remembers a bounded number of them.
+    static constexpr std::size_t cellsRemembered = 1024;
+
+    LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths)
     {
         LaidRow r;
+        if (cellCache_.size() != widths.size())
+            cellCache_.assign(widths.size(), {});
         for (std::size_t c = 0; c < widths.size(); ++c) {
             static const Runs none;
             const Runs &cell = c < row.size() ? row[c] : none;
-            std::optional<Laid> *kept = measured ? &(*measured)[c] : nullptr;
-            if (kept && *kept && (*kept)->width() <= widths[c] - 2 * cellPadding)
-                r.cells.push_back(std::move(**kept));
-            else
-                r.cells.push_back(lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding,
-                                      PANGO_ALIGN_LEFT));
-            r.lines.push_back(lineBoxes(r.cells.back()));
-            r.height = std::max(r.height, r.lines.back().back().bottom + 2 * cellPadding);
+            auto &cache = cellCache_[c];
+            std::string key = cellKey(cell);
+            auto it = cache.find(key);
+            if (it == cache.end()) {
+                if (cache.size() >= cellsRemembered)
+                    cache.clear();
+                auto laid = std::make_shared<LaidCell>();
+                laid->laid = lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding,
+                                 PANGO_ALIGN_LEFT);
+                laid->lines = lineBoxes(laid->laid);
+                it = cache.emplace(std::move(key), std::move(laid)).first;
+            }
+            r.cells.push_back(it->second);
+            r.height = std::max(r.height, it->second->lines.back().bottom + 2 * cellPadding);
         }
         return r;
     }
@@ -798,7 +854,7 @@ private:
         std::vector<std::size_t> until(columns);
         bool any = false;
         for (std::size_t c = 0; c < columns; ++c) {
-            const std::vector<LineBox> &lines = row.lines[c];
+            const std::vector<LineBox> &lines = row.cells[c]->lines;
             std::size_t n = next[c];
             const double base = n < lines.size() ? lines[n].top : 0;
             while (n < lines.size() && lines[n].bottom - base <= available)
@@ -808,16 +864,16 @@ private:
         }
         if (!any)
             for (std::size_t c = 0; c < columns; ++c)
-                until[c] = std::min(next[c] + 1, row.lines[c].size());
+                until[c] = std::min(next[c] + 1, row.cells[c]->lines.size());
         const double top = y_;
         double used = 0;
         double x = left_;
         for (std::size_t c = 0; c < columns; ++c) {
-            const std::vector<LineBox> &lines = row.lines[c];
+            const std::vector<LineBox> &lines = row.cells[c]->lines;
             const double base = next[c] < lines.size() ? lines[next[c]].top : 0;
             for (std::size_t n = next[c]; n < until[c]; ++n) {
                 const LineBox &line = lines[n];
-                drawLine(row.cells[c], line.line, x + cellPadding + line.x,
+                drawLine(row.cells[c]->laid, line.line, x + cellPadding + line.x,
                          top + cellPadding + (line.baseline - base), outlines);
                 used = std::max(used, line.bottom - base);
             }
@@ -858,7 +914,7 @@ private:
             drawRowPart(row, widths, next, bottom_ - y_ - 2 * cellPadding, outlines);
             bool done = true;
             for (std::size_t c = 0; c < widths.size(); ++c)
-                done = done && next[c] >= row.lines[c].size();
+                done = done && next[c] >= row.cells[c]->lines.size();
             if (done)
                 return;
             // The rest of a row taller than the page's room, on the next page, line by line.
@@ -874,12 +930,8 @@ private:
             columns = std::max(columns, row.size());
         if (b.rows.empty() || columns == 0)
             return;
-        std::vector<std::vector<std::optional<Laid>>> measured;
-        const std::vector<double> widths = columnWidths(b, columns, measured);
-        auto keptOf = [&measured](std::size_t r) {
-            return r < measured.size() ? &measured[r] : nullptr;
-        };
-        const LaidRow head = layRow(b.rows[0], widths, keptOf(0));
+        const std::vector<double> widths = columnWidths(b, columns);
+        const LaidRow head = layRow(b.rows[0], widths);
 
         // A page the table goes on to starts with the heading it stands under, marked as
         // continued, and its head row.
@@ -893,7 +945,14 @@ private:
             again = Pending{
                 lay(continuedHeading, doc_.headingPoints, true, right_ - left_, PANGO_ALIGN_LEFT),
                 0, 2 * pointsPerMm};
+        // A head taller than a third of the page is not repeated.
+        const bool repeat = head.height <= (bottom_ - top_) / 3;
+        // The room that the heading and the head take on a page the table goes on to.
+        const double continued =
+            repeat ? head.height + (again ? again->laid.height() + again->after : 0) : 0;
         continuation_ = [&] {
+            if (!repeat)
+                return;
             if (again)
                 for (const LineBox &line : lineBoxes(again->laid)) {
                     drawLine(again->laid, line.line, left_ + line.x, y_ + line.baseline - line.top,
@@ -910,6 +969,7 @@ private:
             continuation_ = nullptr;
             drawRow(head, widths);
             closeTable(widths);
+            cellCache_.clear();
             y_ += 2 * pointsPerMm;
             return;
         }
@@ -917,7 +977,7 @@ private:
         for (std::size_t r = 1; r < b.rows.size(); ++r) {
             if (failed())
                 break;
-            const LaidRow row = layRow(b.rows[r], widths, keptOf(r));
+            const LaidRow row = layRow(b.rows[r], widths);
             if (first) {
                 // The head row never stands alone at a page foot: it goes with the first row
                 // (and the headings before it with both).
@@ -929,7 +989,7 @@ private:
                 continuation_ = std::move(saved);
                 first = false;
             }
-            if (y_ + row.height > bottom_ + 0.01 && row.height <= bottom_ - top_ - head.height) {
+            if (y_ + row.height > bottom_ + 0.01 && row.height <= bottom_ - top_ - continued) {
                 closeTable(widths);
                 newPage();
             }
@@ -937,6 +997,7 @@ private:
         }
         closeTable(widths);
         continuation_ = nullptr;
+        cellCache_.clear();
         y_ += 2 * pointsPerMm;
     }
 
@@ -952,12 +1013,15 @@ private:
     int pages_ = 0;
     std::vector<Pending> pending_;
     std::function<void()> continuation_;
+    bool continuing_ = false;
     std::set<char32_t> seen_;
     const Runs *pageHead_ = nullptr;     // the first outer-key heading of this page
     const Runs *currentHead_ = nullptr;  // the last one drawn
     double leadWidth_ = -1;
     double spaceWidth_ = -1;
     std::map<int, std::vector<double>> groupWidths_;
+    std::map<PangoFont *, PangoGlyph> blanks_;
+    std::vector<std::unordered_map<std::string, std::shared_ptr<const LaidCell>>> cellCache_;
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 // written whole.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <regex>
 
 #include "publish/export.h"
@@ -15,8 +18,13 @@
 #include "publish/writer.h"
 #include "publishsupport.h"
 
-// Under LeakSanitizer: memory that fontconfig allocates for its cache and never frees.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Under LeakSanitizer: memory that fontconfig allocates while it reads its configuration, and
+// that cairo's PDF surface allocates while it writes the font subsets, never freed by them and
+// unreachable from this project's code.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libcairo.so\n";
+}
 
 namespace tongyin::publish {
 namespace {
@@ -170,6 +178,13 @@ void expectSoundPages(const Document &doc, const std::filesystem::path &file)
         EXPECT_EQ(std::find(headings.begin(), headings.end(), withoutSpaces(last)), headings.end())
             << "page " << n + 1 << " ends with the heading " << last;
     }
+    // In the text as a reader copies it out, each page's number comes last on its page.
+    const auto plain = test::commandOutput("pdftotext -enc UTF-8 " + quoted(file) + " -");
+    ASSERT_TRUE(plain);
+    bool numbered = false;
+    EXPECT_EQ(test::withoutPageNumbers(*plain, &numbered).size(), pages.size());
+    EXPECT_TRUE(numbered) << *plain;
+
     const std::string expected = plainCharacters(doc);
     if (hasTable(doc))
         EXPECT_EQ(sortedCodePoints(text), sortedCodePoints(expected)) << text;
@@ -352,6 +367,75 @@ TEST(PdfPages, CharactersNoFaceDrawsAreKeptAndListed)
                                            engine::toUtf8(texts::exportUncoveredRecords) + "7）");
 }
 
+// A table too wide for the page at its natural widths, with short cells beside long ones: the
+// columns narrow, but an IPA value or a tone mark is never broken over two lines.
+TEST(PdfPages, NarrowColumnsBreakNoValue)
+{
+    if (!test::haveCommand("pdftotext"))
+        GTEST_SKIP() << "poppler-utils (pdftotext) is not installed: the file is not read back";
+    auto ipa = [](const std::string &utf8) {
+        return publish::Run{engine::fromUtf8(utf8), Face::Ipa};
+    };
+    auto han = [](const std::string &utf8) {
+        return publish::Run{engine::fromUtf8(utf8), Face::Han};
+    };
+    Document doc;
+    doc.page = PageSize::B5;
+    Block table{Block::Kind::Table, {}, {}};
+    std::vector<Runs> head{{ipa("声")}};
+    for (int c = 0; c < 9; ++c)
+        head.push_back({ipa("ɐŋ")});
+    table.rows.push_back(head);
+    for (const char *initial : {"kʷʰ", "tsʰ", "p"}) {
+        std::vector<Runs> row{{ipa(initial)}};
+        for (int c = 0; c < 6; ++c)
+            row.push_back({ipa("[55]"), han("英")});
+        for (int c = 0; c < 3; ++c)
+            row.push_back({ipa("[21]"), han("英郢影映應鶯嬰櫻鸚纓瑛罌膺鷹嚶攖蠅贏盈楹")});
+        table.rows.push_back(row);
+    }
+    doc.blocks.push_back(std::move(table));
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "narrow.pdf";
+    ASSERT_TRUE(writeDocument(doc, Format::Pdf, file).ok);
+    expectSoundPages(doc, file);
+    for (const Page &p : readPages(file))
+        for (const Word &w : p.words) {
+            const std::string &t = w.text;
+            EXPECT_EQ(std::count(t.begin(), t.end(), '['), std::count(t.begin(), t.end(), ']'))
+                << t;
+            if (t.rfind("k", 0) == 0 || t.rfind("ts", 0) == 0) {
+                EXPECT_TRUE(t == "kʷʰ" || t == "tsʰ") << t;
+            }
+        }
+}
+
+// A row whose cell holds more lines than a page goes on over the pages between two lines, under
+// the head row again; a head row that tall is not repeated. Nothing is lost or drawn twice.
+TEST(PdfPages, RowsTallerThanAPageGoOnBetweenLines)
+{
+    if (!test::haveCommand("pdftotext"))
+        GTEST_SKIP() << "poppler-utils (pdftotext) is not installed: the file is not read back";
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += i % 2 ? "巴" : "疤";
+    for (const bool tallHead : {false, true}) {
+        Document doc;
+        doc.blocks.push_back({Block::Kind::Heading, han("a"), {}});
+        Block table{Block::Kind::Table, {}, {}};
+        table.rows.push_back({han("声"), han(tallHead ? many : "55"), han("35")});
+        table.rows.push_back({han("p"), han(tallHead ? "巴" : many), han("把")});
+        for (int r = 0; r < 60; ++r)
+            table.rows.push_back({han("m"), han("媽"), han("馬" + std::to_string(r))});
+        doc.blocks.push_back(std::move(table));
+        test::TempDir dir;
+        const std::filesystem::path file = dir / "tall.pdf";
+        ASSERT_TRUE(writeDocument(doc, Format::Pdf, file).ok);
+        EXPECT_GE(readPages(file).size(), 3u);
+        expectSoundPages(doc, file);
+    }
+}
+
 // A table of a quarter of a million rows: thousands of pages, written whole.
 TEST(PdfPages, AnyLengthIsWrittenWhole)
 {
@@ -397,6 +481,29 @@ TEST(PdfPages, AWriteThatFailsFailsTheDocument)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(engine::toUtf8(r.message),
               engine::toUtf8(texts::exportRenderFailed) + formatName(Format::Pdf));
+}
+
+// A file that cannot grow (here: past the file size limit, with the signal that would end the
+// program ignored) fails the export with the write's message; the target is not created and the
+// temporary file is gone.
+TEST(PdfPages, AFileThatCannotGrowIsNotReportedSaved)
+{
+    const Document doc = sectionsAndALongTable();
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "limited.pdf";
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const WriteResult w = writeDocument(doc, Format::Pdf, file);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(engine::toUtf8(w.message), engine::toUtf8(texts::exportCannotWrite) + file.string());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -9,9 +9,13 @@
 #include "publish/writer.h"
 #include "publishsupport.h"
 
-// Under LeakSanitizer: memory that fontconfig allocates while the toolkit looks up the faces of
-// a PDF and never frees, unreachable from this project's code.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Under LeakSanitizer: memory that fontconfig allocates while it reads its configuration, and
+// that cairo's PDF surface allocates while it writes the font subsets, never freed by them and
+// unreachable from this project's code.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libcairo.so\n";
+}
 
 namespace tongyin::publish {
 namespace {
