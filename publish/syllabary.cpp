@@ -95,6 +95,17 @@ public:
         return {ipaRun(std::move(t))};
     }
 
+    // A value at the head of a table's column: superscript tones at full size there.
+    Runs headRuns(Key key, TextView value) const
+    {
+        if (key == Key::Tone && notation_ == Notation::Superscript) {
+            Run r = ipaRun(Text(value));
+            r.tone = true;
+            return {r};
+        }
+        return runs(key, value, false);
+    }
+
 private:
     Notation notation_;
     std::unordered_map<TextView, std::size_t> tonePlaces_;
@@ -257,7 +268,7 @@ void addTables(Document &doc, const SortedTable &sorted, const SortedTable &blan
         table.widthGroup = 0;
         std::vector<Runs> head(columns.size() + 1);
         for (std::size_t c = 0; c < columns.size(); ++c)
-            head[c + 1] = keys.runs(k.inner, columns[c], false);
+            head[c + 1] = keys.headRuns(k.inner, columns[c]);
         table.rows.push_back(std::move(head));
         for (std::size_t i = start; i < end; ++i) {
             if (!engine::isBlank(middle[i]) || table.rows.size() == 1) {

@@ -284,7 +284,7 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
         for (const std::string &cell : cellTexts(doc))
             EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
     } else if ((c.format == Format::Docx || c.format == Format::Odt) &&
-               c.notation == Notation::Superscript) {
+               c.notation == Notation::Superscript && c.layout == Layout::Lines) {
         // The reader shows the raised digits as ^{…}.
         EXPECT_EQ(text, expected) << read->text;
         EXPECT_NE(squeezed(read->text).find("^{55}"), std::string::npos) << read->text;

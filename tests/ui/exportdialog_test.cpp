@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -367,7 +368,21 @@ TEST_F(ExportWindow, OptionsAreKeptAndTheFileNamedAfterWhatIsExported)
     control<QCheckBox>(d, "ExportMarks")->setChecked(false);
     control<QComboBox>(d, "ExportIpaFace")->setCurrentText(q("Charis SIL"));
     control<QLineEdit>(d, "ExportTitle")->setText(q("广州话"));
-    control<QComboBox>(d, "ExportPage")->setCurrentIndex(1);
+    control<QComboBox>(d, "ExportPage")->setCurrentIndex(2);
+    control<QDoubleSpinBox>(d, "ExportBodySize")->setValue(9);
+    control<QDoubleSpinBox>(d, "ExportLeading")->setValue(1.6);
+    control<QCheckBox>(d, "ExportRunningHead")->setChecked(true);
+    control<QCheckBox>(d, "ExportLegend")->setChecked(false);
+    control<QComboBox>(d, "ExportRegion")->setCurrentIndex(3);
+    control<QLineEdit>(d, "ExportToneNames")->setText(q("阴平 阳平"));
+    const publish::PublishOptions chosen = d->options();
+    EXPECT_EQ(chosen.page, publish::PageSize::K16);
+    EXPECT_EQ(chosen.bodyPoints, 9);
+    EXPECT_DOUBLE_EQ(chosen.leading, 1.6);
+    EXPECT_TRUE(chosen.runningHead);
+    EXPECT_FALSE(chosen.legend);
+    EXPECT_EQ(chosen.region, publish::HanRegion::HK);
+    EXPECT_EQ(chosen.toneNames, u"阴平 阳平");
     h->files.answers = {QString()};
     d->save();
     EXPECT_EQ(h->files.suggestions.back(), q("同音字汇.rtf"));
@@ -388,7 +403,13 @@ TEST_F(ExportWindow, OptionsAreKeptAndTheFileNamedAfterWhatIsExported)
     EXPECT_FALSE(control<QCheckBox>(d, "ExportMarks")->isChecked());
     EXPECT_EQ(control<QComboBox>(d, "ExportIpaFace")->currentText(), q("Charis SIL"));
     EXPECT_EQ(control<QLineEdit>(d, "ExportTitle")->text(), q("广州话"));
-    EXPECT_EQ(control<QComboBox>(d, "ExportPage")->currentIndex(), 1);
+    EXPECT_EQ(control<QComboBox>(d, "ExportPage")->currentIndex(), 2);
+    EXPECT_EQ(control<QDoubleSpinBox>(d, "ExportBodySize")->value(), 9);
+    EXPECT_DOUBLE_EQ(control<QDoubleSpinBox>(d, "ExportLeading")->value(), 1.6);
+    EXPECT_TRUE(control<QCheckBox>(d, "ExportRunningHead")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(d, "ExportLegend")->isChecked());
+    EXPECT_EQ(control<QComboBox>(d, "ExportRegion")->currentIndex(), 3);
+    EXPECT_EQ(control<QLineEdit>(d, "ExportToneNames")->text(), q("阴平 阳平"));
     const struct {
         int what;
         const char *name;
@@ -414,7 +435,8 @@ TEST_F(ExportWindow, OptionsThatCannotApplyAreGreyed)
     for (const char *name : {"TXT", "DOCX", "PDF", "HTML"}) {
         format->setCurrentText(q(name));
         const bool styled = std::string(name) != "TXT";
-        for (const char *option : {"ExportIpaFace", "ExportHanFace", "ExportPage"})
+        for (const char *option : {"ExportIpaFace", "ExportHanFace", "ExportPage", "ExportBodySize",
+                                   "ExportLeading", "ExportRunningHead", "ExportRegion"})
             EXPECT_EQ(control<QWidget>(d, option)->isEnabled(), styled) << name << " " << option;
         EXPECT_TRUE(control<QWidget>(d, "ExportNotation")->isEnabled()) << name;
     }
