@@ -24,10 +24,10 @@ void attribute(std::string &out, const char *name, std::string_view value)
 
 void runFonts(std::string &out, const Faces &faces, Face face)
 {
-    // Latin text of an IPA run in the IPA face, any Han character in it in the Han face; Han
-    // and rare runs are wholly in their face.
+    // Every run wholly in its face: an IPA letter that a word processor takes for East Asian
+    // text (ʰ, the tone letters) stays in the IPA face.
     const std::string &latin = faces.of(face);
-    const std::string &eastAsia = face == Face::Ipa ? faces.han : faces.of(face);
+    const std::string &eastAsia = latin;
     out += "<w:rFonts";
     attribute(out, "w:ascii", latin);
     attribute(out, "w:hAnsi", latin);
@@ -42,7 +42,7 @@ void runFonts(std::string &out, const Faces &faces, Face face)
 // is written directly only where its style does not carry it (the rare faces, a Han tone).
 const char *characterStyle(const Run &r)
 {
-    if (r.tone)
+    if (raisedTone(r))
         return "Tone";
     if (r.small)
         return "Note";
@@ -84,10 +84,6 @@ void writeRuns(std::string &out, const Document &doc, const Runs &runs, std::siz
                 out += "<w:u w:val=\"double\"/>";
         }
         const bool raised = raisedTone(r);
-        if (r.tone && !raised)
-            out += "<w:vertAlign w:val=\"baseline\"/>";
-        else if (!r.tone && r.superscript)
-            out += "<w:vertAlign w:val=\"superscript\"/>";
         out += "</w:rPr><w:t xml:space=\"preserve\">";
         appendXmlEscaped(out, raised ? plainDigits(r.text) : r.text);
         out += "</w:t></w:r>";

@@ -49,8 +49,9 @@ std::string fontDecls(const Document &doc)
 
 std::string fontProperties(const Document &doc, Face face)
 {
+    // Every run wholly in its face, in all three script slots.
     const std::string latin = escaped(doc.faces.of(face));
-    const std::string asian = escaped(face == Face::Ipa ? doc.faces.han : doc.faces.of(face));
+    const std::string &asian = latin;
     return " style:font-name=\"" + latin + "\" style:font-name-asian=\"" + asian +
            "\" style:font-name-complex=\"" + latin + "\"";
 }
@@ -66,7 +67,7 @@ std::string sizeProperties(double points)
 // user restyles each in one place.
 const char *namedStyle(const Run &r)
 {
-    if (r.tone)
+    if (raisedTone(r))
         return "Tone";
     if (r.small)
         return "Note";

@@ -44,9 +44,8 @@ void appendRuns(std::string &out, const Document &doc, const Runs &runs, std::si
         const Run &r = runs[i];
         const bool raised = raisedTone(r);
         const int f = static_cast<int>(r.face);
-        const int asian = r.face == Face::Ipa ? 1 : f;
         out += "{\\loch\\af" + std::to_string(f) + "\\hich\\af" + std::to_string(f) + "\\dbch\\af" +
-               std::to_string(asian) + "\\f" + std::to_string(f);
+               std::to_string(f) + "\\f" + std::to_string(f);
         if (r.small)
             out += "\\fs" + std::to_string(halfPoints(doc.smallPoints));
         if (r.underline == Underline::Single)

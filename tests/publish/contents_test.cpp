@@ -4,6 +4,7 @@
 
 #include "publish/export.h"
 #include "publish/syllabary.h"
+#include "publish/texts.h"
 #include "publish/writer.h"
 #include "publishsupport.h"
 
@@ -288,6 +289,111 @@ TEST(AfterStepFive, DocumentsAreThoseOfStepFour)
     for (const Block &b : doc.blocks)
         for (std::size_t c = 1; b.kind == Block::Kind::Table && c < b.rows[0].size(); ++c)
             EXPECT_FALSE(plainText(b.rows[0][c]).empty()) << "a column without a tone";
+}
+
+// The legend after the title states only the conventions the document uses; the 调类 names go
+// with each tone in the notation; with marks off and the tones as they are there is none.
+TEST(Legend, StatesTheConventionsUsed)
+{
+    const engine::WorkflowState s = test::sortedState(fixture, 0);
+    const struct {
+        const char *name;
+        bool marks;
+        Notation notation;
+        const char *toneNames;
+        std::vector<std::u16string_view> present;
+        std::vector<std::u16string_view> absent;
+    } cases[] = {
+        {"marks_asis",
+         true,
+         Notation::AsIs,
+         "",
+         {texts::legendBai, texts::legendWen, texts::legendNote, texts::legendBox},
+         {texts::legendToneNames, texts::legendCircled}},
+        {"circled_named",
+         false,
+         Notation::Circled,
+         "阴平 阴上 阴去",
+         {u"圆圈数字是调类的序号：①55阴平，②35阴上，③33阴去"},
+         {texts::legendBai, texts::legendBox}},
+        {"superscript_named",
+         false,
+         Notation::Superscript,
+         "阴平　阴上",
+         {texts::legendSuperscript, u"调类：阴平⁵⁵，阴上³⁵，³³"},
+         {texts::legendNote}},
+    };
+    for (const auto &c : cases) {
+        PublishOptions o;
+        o.marks = c.marks;
+        o.notation = c.notation;
+        o.toneNames = engine::fromUtf8(c.toneNames);
+        o.title = u"题";
+        const Document doc =
+            syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+        ASSERT_GE(doc.blocks.size(), 3u) << c.name;
+        EXPECT_EQ(doc.blocks[1].kind, Block::Kind::Heading) << c.name;
+        EXPECT_EQ(plainText(doc.blocks[1].runs), texts::legendHeading) << c.name;
+        EXPECT_FALSE(doc.blocks[1].runningHead) << c.name;
+        Text all;
+        for (const Block &b : doc.blocks)
+            if (b.kind == Block::Kind::Paragraph && b.leadRuns == 0)
+                all += plainText(b.runs) + u"\n";
+        for (std::u16string_view p : c.present)
+            EXPECT_NE(all.find(p), Text::npos) << c.name << ": " << engine::toUtf8(all);
+        for (std::u16string_view a : c.absent)
+            EXPECT_EQ(all.find(a), Text::npos) << c.name << ": " << engine::toUtf8(all);
+    }
+    PublishOptions plain;
+    plain.marks = false;
+    const Document none =
+        syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, plain);
+    EXPECT_NE(plainText(none.blocks[0].runs), texts::legendHeading);
+}
+
+// The Han forms: TC where the records hold more traditional-only forms, SC otherwise or when
+// asked; the face named for a region follows it, another is kept.
+TEST(Region, FromTheRecordsOrAsked)
+{
+    EXPECT_EQ(regionOfText({u"馬鳥魚", u"巴"}), HanRegion::TC);
+    EXPECT_EQ(regionOfText({u"马鸟鱼", u"馬"}), HanRegion::SC);
+    EXPECT_EQ(regionOfText({u"巴把八"}), HanRegion::SC);
+    EXPECT_EQ(regionFamily("Noto Serif CJK SC", HanRegion::TC), "Noto Serif CJK TC");
+    EXPECT_EQ(regionFamily("Noto Sans CJK JP", HanRegion::HK), "Noto Sans CJK HK");
+    EXPECT_EQ(regionFamily("FangSong", HanRegion::TC), "FangSong");
+
+    // Eight records at least, as step 2 asks; more traditional-only forms than simplified.
+    const engine::WorkflowState s = test::sortedState("ID\tzimu\tsheng\tyun\tdiao\n"
+                                                      "1\t馬\tm\ta\t13\n2\t鳥\tn\tiu\t13\n"
+                                                      "3\t巴\tp\ta\t55\n4\t魚\tj\ty\t21\n"
+                                                      "5\t花\tf\ta\t55\n6\t家\tk\ta\t55\n"
+                                                      "7\t车\tts\te\t55\n8\t書\ts\ty\t55\n",
+                                                      0);
+    PublishOptions o;
+    Document doc = syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+    EXPECT_EQ(doc.region, HanRegion::TC);
+    EXPECT_EQ(doc.faces.han, "Noto Serif CJK TC");
+    o.region = HanRegion::JP;
+    doc = syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+    EXPECT_EQ(doc.faces.han, "Noto Serif CJK JP");
+    EXPECT_EQ(regionLanguage(doc.region), "ja-JP");
+}
+
+// The type options: the body, its leading and the notes at about 70 % of it; 16开 paper.
+TEST(Type, BodyLeadingNotesAndPaper)
+{
+    Document doc;
+    EXPECT_DOUBLE_EQ(doc.bodyPoints, 10.5);
+    EXPECT_DOUBLE_EQ(doc.leading, 1.4);
+    EXPECT_NEAR(doc.smallPoints / doc.bodyPoints, 0.7, 0.05);
+    setBodySize(doc, 12, 1.5);
+    EXPECT_DOUBLE_EQ(doc.leading, 1.5);
+    EXPECT_NEAR(doc.smallPoints / doc.bodyPoints, 0.7, 0.05);
+    EXPECT_GT(doc.headingPoints, doc.bodyPoints);
+    const PageMetrics k16 = pageMetrics(PageSize::K16);
+    EXPECT_EQ(k16.widthMm, 185);
+    EXPECT_EQ(k16.heightMm, 260);
+    EXPECT_EQ(pageFromName("16k"), PageSize::K16);
 }
 
 TEST(Preview, HoldsTheDocumentsText)

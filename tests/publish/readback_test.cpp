@@ -372,6 +372,94 @@ INSTANTIATE_TEST_SUITE_P(Formats, Styles,
                                            Format::Xlsx, Format::Rtf),
                          [](const auto &info) { return formatName(info.param); });
 
+// A part of a zip package (DOCX, ODT) as Python's zipfile reads it; the whole file otherwise.
+std::string packagePart(const std::filesystem::path &file, const char *part)
+{
+    if (!*part)
+        return test::readFile(file);
+    const auto out = test::commandOutput(
+        std::string(test::debianPython) + " -c 'import sys, zipfile; sys.stdout.write(zipfile." +
+        "ZipFile(sys.argv[1]).read(sys.argv[2]).decode())' " + quoted(file) + " " + part);
+    return out.value_or("");
+}
+
+// What each file holds for its page furniture, its styles and its rules: the page numbers, the
+// running head, headings kept with what follows, the body's leading, named character styles
+// with IPA in its own face in every script slot and left unproofed, a settings part, single
+// rules (ODT: each cell draws its top and left rules, the last column and row the rest).
+TEST(Furniture, EachFormatCarriesIt)
+{
+    const engine::WorkflowState s = test::sortedState(fixture, 0);
+    PublishOptions o;
+    o.notation = Notation::Superscript;
+    o.runningHead = true;
+    const Document doc =
+        syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+    PublishOptions t = o;
+    t.layout = Layout::Table;
+    const Document table =
+        syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, t);
+    const struct {
+        Format format;
+        bool table;
+        const char *part;
+        std::vector<const char *> needles;
+    } cases[] = {
+        {Format::Docx, false, "word/footer1.xml", {"PAGE"}},
+        {Format::Docx, false, "word/header1.xml", {"STYLEREF \"heading 1\""}},
+        {Format::Docx, false, "word/settings.xml", {"<w:settings", "w:defaultTabStop"}},
+        {Format::Docx,
+         false,
+         "word/styles.xml",
+         {"w:styleId=\"IPA\"", "w:styleId=\"Han\"", "w:styleId=\"Note\"",
+          "<w:name w:val=\"白读\"/>", "<w:name w:val=\"文读\"/>", "w:styleId=\"Tone\"",
+          "w:styleId=\"SyllabaryLine\"", "<w:keepNext/>", "w:line=\"294\" w:lineRule=\"exact\"",
+          "w:ascii=\"Charis SIL\" w:hAnsi=\"Charis SIL\" w:eastAsia=\"Charis SIL\"",
+          "<w:noProof/><w:lang w:val=\"zxx\""}},
+        {Format::Docx, false, "word/document.xml", {"<w:rStyle w:val=\"Tone\"/>", "<w:tab/>"}},
+        {Format::Odt,
+         false,
+         "styles.xml",
+         {"<text:page-number", "<text:chapter", "fo:keep-with-next=\"always\"",
+          "fo:line-height=\"14.70pt\"", "style:name=\"IPA\"", "style:display-name=\"白读\"",
+          "style:display-name=\"文读\"", "style:name=\"Syllabary_20_Line\"",
+          "fo:language=\"zxx\""}},
+        {Format::Odt,
+         true,
+         "content.xml",
+         {"style:name=\"Cell\" style:family=\"table-cell\"><style:table-cell-properties "
+          "fo:padding=\"0.6mm\" fo:border-top=\"0.5pt solid #000000\" fo:border-left=\"0.5pt "
+          "solid #000000\" fo:border-bottom=\"none\" fo:border-right=\"none\"",
+          "table:style-name=\"CellRB\""}},
+        {Format::Rtf,
+         false,
+         "",
+         {"{\\footer", "\\fldinst PAGE", "{\\header", "\\keepn", "\\sl-294\\slmult0", "\\tqr"}},
+        {Format::Html,
+         false,
+         "",
+         {"@bottom-center { content: counter(page)", "string(head)", "break-after: avoid",
+          "line-height: 1.40", "class=\"lead\""}},
+    };
+    if (!test::havePythonModule("zipfile"))
+        GTEST_SKIP() << "Debian's python3 is not installed: the packages are not read";
+    test::TempDir dir;
+    for (const auto &c : cases) {
+        const std::filesystem::path file = dir / ("furniture." + formatName(c.format));
+        ASSERT_TRUE(writeDocument(c.table ? table : doc, c.format, file).ok);
+        const std::string text = packagePart(file, c.part);
+        for (const char *needle : c.needles)
+            EXPECT_NE(text.find(needle), std::string::npos)
+                << formatName(c.format) << " " << c.part << ": " << needle;
+    }
+    // A tone at the head of a table's column is set at full size, not raised.
+    const std::filesystem::path odt = dir / "head.odt";
+    ASSERT_TRUE(writeDocument(table, Format::Odt, odt).ok);
+    EXPECT_NE(
+        packagePart(odt, "content.xml").find("<text:span text:style-name=\"IPA\">55</text:span>"),
+        std::string::npos);
+}
+
 // The page size as poppler and python-docx read it.
 class Page : public ::testing::TestWithParam<std::tuple<Format, PageSize>> {
 protected:
