@@ -70,6 +70,7 @@ inline constexpr T cliUsage =
     u"         [--what syllabary|list|inventory|combinations] [--layout lines|table]\n"
     u"         [--notation asis|superscript|letters|circled] [--no-marks] [--title TEXT]\n"
     u"         [--page a4|b5|16k] [--body-size PT] [--leading X] [--running-head]\n"
-    u"         [--no-legend] [--han-region sc|tc|hk|jp] [--tone-names TEXT]\n";
+    u"         [--no-legend] [--han-region sc|tc|hk|jp] [--tone-names TEXT]\n"
+    u"         [--cells example|mark|syllables]\n";
 
 }  // namespace tongyin::texts

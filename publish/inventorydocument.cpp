@@ -149,6 +149,16 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
                 if (options.content == engine::CellContent::Counts) {
                     if (const std::size_t n = c.cellCount(i, f))
                         cell = han(engine::decimal(n));
+                } else if (options.cells != CombinationCells::Syllables) {
+                    for (std::size_t t = 0; t < c.tones.size(); ++t) {
+                        if (c.count(i, f, t) == 0)
+                            continue;
+                        // One character: the first tone's that has one; else the mark.
+                        if (options.cells == CombinationCells::Example && cell.empty())
+                            appendHan(cell, c.example(i, f, t), Run{});
+                    }
+                    if (cell.empty() && c.cellCount(i, f) > 0)
+                        cell = han(texts::combinationMark);
                 } else {
                     for (std::size_t t = 0; t < c.tones.size(); ++t) {
                         if (c.count(i, f, t) == 0)
@@ -186,6 +196,7 @@ Document tablesDocument(const engine::SyllableTable &table, const engine::OrderL
         c.faces = options.faces;
         c.page = options.page;
         c.notation = options.notation;
+        c.cells = options.cells;
         doc = combinationsDocument(table, orders, c);
     } else {
         InventoryOptions i;

@@ -32,7 +32,8 @@ struct CombinationOptions {
     Text title;
     Faces faces;
     PageSize page = PageSize::A4;
-    Notation notation = Notation::AsIs;  // of each example's tone
+    Notation notation = Notation::AsIs;                  // of each example's tone
+    CombinationCells cells = CombinationCells::Example;  // with CellContent::Examples
 };
 
 // The 声韵配合表: one table per page of columns, each with the corner and the finals as its

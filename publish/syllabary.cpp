@@ -451,6 +451,15 @@ std::optional<HanRegion> regionFromName(std::string_view name)
     return named(name, names);
 }
 
+std::optional<CombinationCells> cellsFromName(std::string_view name)
+{
+    static const std::pair<std::string_view, CombinationCells> names[] = {
+        {"example", CombinationCells::Example},
+        {"mark", CombinationCells::Mark},
+        {"syllables", CombinationCells::Syllables}};
+    return named(name, names);
+}
+
 std::vector<Text> toneNameList(TextView names)
 {
     std::vector<Text> out;
@@ -514,8 +523,11 @@ void addLegend(Document &doc, const engine::OrderLists &orders, const PublishOpt
 {
     const Notation notation = options.notation;
     const TextView toneNames = options.toneNames;
-    bool bai = false, wen = false, note = false, box = false, tone = false;
+    bool bai = false, wen = false, note = false, box = false, tone = false, mark = false;
     auto look = [&](const Runs &runs) {
+        if (options.contents == Contents::Combinations && runs.size() == 1 &&
+            runs[0].text == texts::combinationMark)
+            mark = true;
         for (const Run &r : runs) {
             bai = bai || r.underline == Underline::Single;
             wen = wen || r.underline == Underline::Double;
@@ -545,6 +557,8 @@ void addLegend(Document &doc, const engine::OrderLists &orders, const PublishOpt
         sentence(texts::legendNote);
     if (box)
         sentence(texts::legendBox);
+    if (mark)
+        sentence(texts::legendCombinationMark);
     if (tone && notation == Notation::Superscript)
         sentence(texts::legendSuperscript);
     if (tone && notation == Notation::Letters)

@@ -14,6 +14,9 @@ enum class Layout { Lines, Table };
 // How tone values are written. AsIs keeps the vertical table's form; the others replace the
 // value: superscript digits, Chao tone letters, or the circled place in the tone order.
 enum class Notation { AsIs, Superscript, Letters, Circled };
+// What a cell of the 声韵配合表 shows where the syllable occurs: one example character (the first
+// tone's in tone order that has one), a mark, or each tone with its example (a syllable table).
+enum class CombinationCells { Example, Mark, Syllables };
 
 struct PublishOptions {
     Contents contents = Contents::Syllabary;
@@ -32,6 +35,7 @@ struct PublishOptions {
     std::optional<HanRegion> region;
     // The 调类 names, one per tone in tone order, separated by blanks; none when empty.
     Text toneNames;
+    CombinationCells cells = CombinationCells::Example;
 };
 
 // The options' names as a command line spells them: syllabary|list, lines|table,
@@ -42,6 +46,8 @@ std::optional<Layout> layoutFromName(std::string_view name);
 std::optional<Notation> notationFromName(std::string_view name);
 std::optional<PageSize> pageFromName(std::string_view name);
 std::optional<HanRegion> regionFromName(std::string_view name);
+// example|mark|syllables.
+std::optional<CombinationCells> cellsFromName(std::string_view name);
 
 // The 调类 names of a --tone-names text: the words between blanks.
 std::vector<Text> toneNameList(TextView names);

@@ -22,6 +22,9 @@ inline constexpr T inventoryHeadClass = u"呼";
 inline constexpr T inventoryHeadCount = u"字数";
 inline constexpr T inventoryHeadExamples = u"例字";
 inline constexpr T combinationsHeading = u"声韵配合表";
+// The mark of a 声韵配合表 cell where the syllable occurs, and the legend's word for it.
+inline constexpr T combinationMark = u"＋";
+inline constexpr T legendCombinationMark = u"＋表示声韵相配，有字。";
 // The legend (凡例): its heading and one sentence per convention the document uses.
 inline constexpr T legendHeading = u"凡例";
 inline constexpr T legendBai = u"字下加单横线的是白读。";

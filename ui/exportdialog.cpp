@@ -156,6 +156,7 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
     toneNames_ = new QLineEdit(this);
     toneNames_->setObjectName(QStringLiteral("ExportToneNames"));
     toneNames_->setPlaceholderText(toQString(texts::exportToneNamesHint));
+    cells_ = choices("ExportCells", texts::exportCellsItems, this);
     form->addRow(toQString(texts::exportWhatLabel), what_);
     form->addRow(toQString(texts::exportLayoutLabel), layout_);
     form->addRow(toQString(texts::exportFormatLabel), format_);
@@ -172,6 +173,7 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
     form->addRow(legend_);
     form->addRow(toQString(texts::exportRegionLabel), region_);
     form->addRow(toQString(texts::exportToneNamesLabel), toneNames_);
+    form->addRow(toQString(texts::exportCellsLabel), cells_);
 
     view_ = new QTextBrowser(this);
     view_->setObjectName(QStringLiteral("ExportPreview"));
@@ -206,7 +208,7 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
                       results_.hasTables());
     restoreSettings();
 
-    for (QComboBox *box : {what_, layout_, format_, notation_, page_, region_})
+    for (QComboBox *box : {what_, layout_, format_, notation_, page_, region_, cells_})
         connect(box, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
     for (QDoubleSpinBox *box : {bodySize_, leading_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &ExportDialog::refresh);
@@ -269,6 +271,7 @@ void ExportDialog::restoreSettings()
          {std::pair{runningHead_, "runningHead"}, std::pair{legend_, "legend"}})
         box->setChecked(settings.value(QString::fromLatin1(key), box->isChecked()).toBool());
     restoreIndex(region_, "region");
+    restoreIndex(cells_, "cells");
     toneNames_->setText(settings.value(QStringLiteral("toneNames")).toString());
     restoring_ = false;
 }
@@ -291,6 +294,7 @@ void ExportDialog::storeSettings() const
     settings.setValue(QStringLiteral("runningHead"), runningHead_->isChecked());
     settings.setValue(QStringLiteral("legend"), legend_->isChecked());
     settings.setValue(QStringLiteral("region"), region_->currentIndex());
+    settings.setValue(QStringLiteral("cells"), cells_->currentIndex());
     settings.setValue(QStringLiteral("toneNames"), toneNames_->text());
 }
 
@@ -298,6 +302,7 @@ void ExportDialog::updateApplicable()
 {
     const auto contents = static_cast<publish::Contents>(what_->currentIndex());
     layout_->setEnabled(contents == publish::Contents::Syllabary);
+    cells_->setEnabled(contents == publish::Contents::Combinations);
     // Plain text names no face and has no pages.
     const bool styled = format() != publish::Format::Txt;
     for (QWidget *w : std::initializer_list<QWidget *>{ipaFace_, hanFace_, page_, bodySize_,
@@ -373,6 +378,7 @@ publish::PublishOptions ExportDialog::options() const
     if (region_->currentIndex() > 0)
         o.region = static_cast<publish::HanRegion>(region_->currentIndex() - 1);
     o.toneNames = toText(toneNames_->text().trimmed());
+    o.cells = static_cast<publish::CombinationCells>(cells_->currentIndex());
     return o;
 }
 

@@ -71,6 +71,7 @@ private:
     QCheckBox *legend_ = nullptr;
     QComboBox *region_ = nullptr;
     QLineEdit *toneNames_ = nullptr;
+    QComboBox *cells_ = nullptr;
     QTextBrowser *view_ = nullptr;
     QTextDocument *shown_ = nullptr;  // a child of view_
     bool restoring_ = false;

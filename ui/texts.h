@@ -151,6 +151,9 @@ inline constexpr T exportRegionLabel = u"汉字字形";
 inline constexpr std::array<T, 5> exportRegionItems = {u"按字目自动", u"简体（SC）", u"繁体（TC）",
                                                        u"香港（HK）", u"日本（JP）"};
 inline constexpr T exportToneNamesLabel = u"调类名称";
+inline constexpr T exportCellsLabel = u"配合表格子";
+inline constexpr std::array<T, 3> exportCellsItems = {
+    u"一个例字", u"只标“＋”", u"各调例字（音节表）"};  // publish::CombinationCells
 inline constexpr T exportToneNamesHint = u"按声调顺序，空格分隔，如：阴平 阳平 阴上";
 inline constexpr T exportPreviewLabel = u"预览";
 // The file name suggested is the caption of what is exported (exportWhatItems) + "." + extension.

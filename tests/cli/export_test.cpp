@@ -255,17 +255,22 @@ TEST_F(Export, InventoryAndCombinationsInEveryFormat)
         }
     const struct {
         const char *what;
+        const char *cells;
         std::vector<std::string> lines;  // each found in the text, in this order
     } cases[] = {
         {"inventory",
+         "example",
          {"声母\t字数\t例字", "p\t5\t巴疤-爸(俗)鼻", "呼\t韵母\t字数\t例字", "开口\ta\t4",
           "声调\t字数\t例字", "55\t5", "44\t0"}},
+        {"combinations", "example", {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t巴\t\t悲"}},
+        {"combinations", "mark", {"＋表示声韵相配，有字。", "声韵配合表", "p\t＋\t\t＋"}},
         {"combinations",
+         "syllables",
          {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t[55]巴[21]爸(俗)\t\t[55]悲[22]鼻"}},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(run({"--tsv", path("t.tsv"), "export", "--what", c.what, "--format", "txt",
-                       "--out", path("t.txt"), "--tones", "55 21 22 33 44"})
+                       "--out", path("t.txt"), "--tones", "55 21 22 33 44", "--cells", c.cells})
                       .status,
                   exitDone);
         const std::string text = readFile(path("t.txt"));

@@ -116,16 +116,56 @@ TEST_F(InventoryDocument, CellsHoldExamplesPerToneOrCounts)
 {
     CombinationOptions o;
     o.finalsByClass = false;
-    Document doc = combinationsDocument(state.table, state.orders, o);
-    auto rows = rowsOf(*tables(doc).front());
-    // A record without a character still makes its tone a piece of the cell, with nothing set
-    // after it (p ua).
-    EXPECT_EQ(rows[1], "p|[55]巴[21]爸||[21]||[3]八|");
-    EXPECT_EQ(rows[2], "k||[55]家|[55]瓜|||");
+    // One example a cell by default: the first tone's character, a mark where no record of the
+    // cell has one (p ua); a mark in every cell, chosen; or every tone's piece (a syllable
+    // table), where a record without a character still makes its tone a piece, with nothing
+    // set after it.
+    const struct {
+        CombinationCells cells;
+        const char *p;
+        const char *k;
+    } cases[] = {
+        {CombinationCells::Example, "p|巴||＋||八|", "k||家|瓜|||"},
+        {CombinationCells::Mark, "p|＋||＋||＋|", "k||＋|＋|||"},
+        {CombinationCells::Syllables, "p|[55]巴[21]爸||[21]||[3]八|", "k||[55]家|[55]瓜|||"},
+    };
+    for (const auto &c : cases) {
+        o.cells = c.cells;
+        const Document doc = combinationsDocument(state.table, state.orders, o);
+        const auto rows = rowsOf(*tables(doc).front());
+        EXPECT_EQ(rows[1], c.p);
+        EXPECT_EQ(rows[2], c.k);
+    }
     o.content = engine::CellContent::Counts;
-    doc = combinationsDocument(state.table, state.orders, o);
-    rows = rowsOf(*tables(doc).front());
+    const Document doc = combinationsDocument(state.table, state.orders, o);
+    const auto rows = rowsOf(*tables(doc).front());
     EXPECT_EQ(rows[1], "p|3||1||1|");
+}
+
+// The tables' document takes the notation, the 调类 names and the legend: the tones table gets
+// a 调类 column, the tones of the 声韵配合表's syllables are in the notation, and the legend
+// says what the mark stands for.
+TEST_F(InventoryDocument, NotationNamesAndLegend)
+{
+    PublishOptions o;
+    o.contents = Contents::Inventory;
+    o.notation = Notation::Superscript;
+    o.toneNames = u"阴平 阳平";
+    Document doc = tablesDocument(state.table, state.orders, o);
+    const Block &tones = *tables(doc).back();
+    const auto rows = rowsOf(tones);
+    EXPECT_EQ(rows[0].substr(0, std::string("调类|").size()), "调类|");
+    EXPECT_EQ(rows[1].substr(0, std::string("阴平|⁵⁵|").size()), "阴平|⁵⁵|") << rows[1];
+    o.contents = Contents::Combinations;
+    o.cells = CombinationCells::Syllables;
+    doc = tablesDocument(state.table, state.orders, o);
+    EXPECT_EQ(rowsOf(*tables(doc).front())[1].find("[55]"), std::string::npos);
+    o.cells = CombinationCells::Mark;
+    doc = tablesDocument(state.table, state.orders, o);
+    bool said = false;
+    for (const Block &b : doc.blocks)
+        said = said || plainText(b.runs) == texts::legendCombinationMark;
+    EXPECT_TRUE(said);
 }
 
 // ---- Written and read back ---------------------------------------------------------------
@@ -174,13 +214,7 @@ TEST_P(TablesReadBack, GivesEveryCell)
     o.title = u"标题";
     const WriteResult w = exportTables(state.table, state.orders, o, c.format, file);
     ASSERT_TRUE(w.ok) << engine::toUtf8(w.message);
-    InventoryOptions io;
-    io.title = o.title;
-    CombinationOptions co;
-    co.title = o.title;
-    const Document expected = c.contents == Contents::Inventory
-                                  ? inventoryDocument(state.table, state.orders, io)
-                                  : combinationsDocument(state.table, state.orders, co);
+    const Document expected = tablesDocument(state.table, state.orders, o);
     std::string read;
     if (c.format == Format::Txt) {
         read = test::readFile(file);

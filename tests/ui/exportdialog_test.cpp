@@ -217,7 +217,7 @@ TEST_F(ExportWindow, TheTablesOfTheRecords)
         std::vector<const char *> shown;  // in the preview's text
     } cases[] = {
         {2, "声韵调表", {"声母", "例字", "巴爸悲", "开口"}},
-        {3, "声韵配合表", {"声韵配合表", "[55]巴[21]爸", "[55]搭"}},
+        {3, "声韵配合表", {"声韵配合表", "巴", "搭"}},
     };
     TempDir dir;
     for (const auto &c : cases) {
@@ -228,6 +228,8 @@ TEST_F(ExportWindow, TheTablesOfTheRecords)
             EXPECT_TRUE(text.contains(q(s))) << c.caption << ": " << s << "\n"
                                              << text.toStdString();
         EXPECT_LT(text.indexOf(q("t")), text.indexOf(q("p"))) << "the orders' order";
+        // One example a cell, not every tone's.
+        EXPECT_FALSE(text.contains(q("[55]"))) << c.caption;
 
         control<QComboBox>(d, "ExportFormat")->setCurrentText(q("TXT"));
         const QString file = QString::fromStdString((dir / "tables.txt").string());
@@ -351,6 +353,8 @@ TEST_F(ExportWindow, TablesAfterStepThree)
     EXPECT_TRUE(d->preview()->toPlainText().contains(q("巴爸悲")))
         << d->preview()->toPlainText().toStdString();
     what->setCurrentIndex(3);
+    EXPECT_TRUE(d->preview()->toPlainText().contains(q("搭")));
+    control<QComboBox>(d, "ExportCells")->setCurrentIndex(2);
     EXPECT_TRUE(d->preview()->toPlainText().contains(q("[55]搭")));
     EXPECT_TRUE(
         control<QLabel>(d, "ExportSource")->text().contains(q(texts::exportNotSorted).trimmed()));
