@@ -185,6 +185,8 @@ template <class Value> bool exportOption(const std::string &a, Value &&value, Ex
         p.legend = false;
     else if (a == "--han-region")
         p.region = named(a, value(), publish::regionFromName);
+    else if (a == "--finals-by-nucleus")
+        p.finalsByNucleus = true;
     else if (a == "--cells")
         p.cells = named(a, value(), publish::cellsFromName);
     else if (a == "--tone-names")

@@ -71,6 +71,6 @@ inline constexpr T cliUsage =
     u"         [--notation asis|superscript|letters|circled] [--no-marks] [--title TEXT]\n"
     u"         [--page a4|b5|16k] [--body-size PT] [--leading X] [--running-head]\n"
     u"         [--no-legend] [--han-region sc|tc|hk|jp] [--tone-names TEXT]\n"
-    u"         [--cells example|mark|syllables]\n";
+    u"         [--cells example|mark|syllables] [--finals-by-nucleus]\n";
 
 }  // namespace tongyin::texts

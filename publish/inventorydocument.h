@@ -18,11 +18,24 @@ struct InventoryOptions {
     PageSize page = PageSize::A4;
     Notation notation = Notation::AsIs;  // of the tones table's values
     Text toneNames;                      // the 调类 names (toneNameList), a column when given
+    // The initials as a grid of place × manner and the finals as a grid of 开齐合撮 columns and
+    // rows by nucleus and coda (each cell the values with their first examples), before the
+    // lists with counts.
+    bool grids = true;
+    // The finals' rows ordered by nucleus, then coda (as Yue and Min descriptions order them);
+    // otherwise by coda, then nucleus.
+    bool finalsByNucleus = false;
 };
 
-// Three headed tables: initials, finals, tones; each row a value, its count, its examples.
+// Three headed tables: initials, finals, tones; each row a value, its count, its examples; with
+// grids, the initials' and the finals' grids before them.
 Document inventoryDocument(const engine::SyllableTable &table, const engine::OrderLists &orders,
                            const InventoryOptions &options);
+
+// The grids alone, as inventoryDocument places them.
+Block initialsGrid(const engine::SyllableTable &table, const engine::TextColumn &initials);
+Block finalsGrid(const engine::SyllableTable &table, const engine::TextColumn &finals,
+                 bool byNucleus);
 
 struct CombinationOptions {
     bool finalsByClass = true;

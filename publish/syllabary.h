@@ -36,6 +36,7 @@ struct PublishOptions {
     // The 调类 names, one per tone in tone order, separated by blanks; none when empty.
     Text toneNames;
     CombinationCells cells = CombinationCells::Example;
+    bool finalsByNucleus = false;  // the finals' grid's rows by nucleus, then coda
 };
 
 // The options' names as a command line spells them: syllabary|list, lines|table,

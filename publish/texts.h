@@ -2,6 +2,7 @@
 // writing a file. Other files refer to these names and never spell a user-visible text themselves.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace tongyin::texts {
@@ -37,6 +38,33 @@ inline constexpr T legendCircled = u"圆圈数字是调类的序号：";  // + e
 inline constexpr T legendToneNames = u"调类：";                // + each name and its value
 // The tones table's column of 调类 names.
 inline constexpr T inventoryHeadToneName = u"调类";
+// The initials' grid: its rows by place (as the rules of the conventional order read a place),
+// the zero initial's row and the row of the initials the rules cannot read; its columns by
+// manner and phonation.
+inline constexpr T gridCorner = u"";
+inline constexpr std::array<T, 11> gridPlaces = {u"双唇",     u"唇齿",   u"舌尖",   u"舌叶",
+                                                 u"舌尖后",   u"舌面前", u"舌面中", u"舌根",
+                                                 u"圆唇舌根", u"小舌",   u"喉"};
+inline constexpr T gridZeroInitial = u"零声母";
+inline constexpr T gridOther = u"其他";
+inline constexpr T gridStopPlain = u"不送气塞音";
+inline constexpr T gridStopAspirated = u"送气塞音";
+inline constexpr T gridStopVoiced = u"浊塞音";
+inline constexpr T gridStopBreathy = u"浊送气塞音";
+inline constexpr T gridAffricatePlain = u"不送气塞擦音";
+inline constexpr T gridAffricateAspirated = u"送气塞擦音";
+inline constexpr T gridAffricateVoiced = u"浊塞擦音";
+inline constexpr T gridAffricateBreathy = u"浊送气塞擦音";
+inline constexpr T gridNasal = u"鼻音";
+inline constexpr T gridNasalVoiceless = u"清鼻音";
+inline constexpr T gridFricativeVoiceless = u"清擦音";
+inline constexpr T gridFricativeVoiced = u"浊擦音";
+inline constexpr T gridLateral = u"边音";
+inline constexpr T gridLateralVoiceless = u"清边音";
+inline constexpr T gridApproximant = u"半元音";
+// The finals' grid: the four classes as columns (and the rest).
+inline constexpr std::array<T, 5> gridClasses = {u"开口呼", u"齐齿呼", u"合口呼", u"撮口呼",
+                                                 u"其他"};
 // After the heading of a table that goes on from the page before.
 inline constexpr T continuedMark = u"（续）";
 

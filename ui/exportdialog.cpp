@@ -157,6 +157,8 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
     toneNames_->setObjectName(QStringLiteral("ExportToneNames"));
     toneNames_->setPlaceholderText(toQString(texts::exportToneNamesHint));
     cells_ = choices("ExportCells", texts::exportCellsItems, this);
+    byNucleus_ = new QCheckBox(toQString(texts::exportByNucleusLabel), this);
+    byNucleus_->setObjectName(QStringLiteral("ExportByNucleus"));
     form->addRow(toQString(texts::exportWhatLabel), what_);
     form->addRow(toQString(texts::exportLayoutLabel), layout_);
     form->addRow(toQString(texts::exportFormatLabel), format_);
@@ -174,6 +176,7 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
     form->addRow(toQString(texts::exportRegionLabel), region_);
     form->addRow(toQString(texts::exportToneNamesLabel), toneNames_);
     form->addRow(toQString(texts::exportCellsLabel), cells_);
+    form->addRow(byNucleus_);
 
     view_ = new QTextBrowser(this);
     view_->setObjectName(QStringLiteral("ExportPreview"));
@@ -212,7 +215,7 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
         connect(box, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
     for (QDoubleSpinBox *box : {bodySize_, leading_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &ExportDialog::refresh);
-    for (QCheckBox *box : {runningHead_, legend_})
+    for (QCheckBox *box : {runningHead_, legend_, byNucleus_})
         connect(box, &QCheckBox::toggled, this, &ExportDialog::refresh);
     connect(toneNames_, &QLineEdit::textChanged, this, &ExportDialog::refresh);
     for (QComboBox *box : {ipaFace_, hanFace_})
@@ -268,7 +271,8 @@ void ExportDialog::restoreSettings()
          {std::pair{bodySize_, "bodySize"}, std::pair{leading_, "leading"}})
         box->setValue(settings.value(QString::fromLatin1(key), box->value()).toDouble());
     for (const auto &[box, key] :
-         {std::pair{runningHead_, "runningHead"}, std::pair{legend_, "legend"}})
+         {std::pair{runningHead_, "runningHead"}, std::pair{legend_, "legend"},
+          std::pair{byNucleus_, "finalsByNucleus"}})
         box->setChecked(settings.value(QString::fromLatin1(key), box->isChecked()).toBool());
     restoreIndex(region_, "region");
     restoreIndex(cells_, "cells");
@@ -295,6 +299,7 @@ void ExportDialog::storeSettings() const
     settings.setValue(QStringLiteral("legend"), legend_->isChecked());
     settings.setValue(QStringLiteral("region"), region_->currentIndex());
     settings.setValue(QStringLiteral("cells"), cells_->currentIndex());
+    settings.setValue(QStringLiteral("finalsByNucleus"), byNucleus_->isChecked());
     settings.setValue(QStringLiteral("toneNames"), toneNames_->text());
 }
 
@@ -303,6 +308,7 @@ void ExportDialog::updateApplicable()
     const auto contents = static_cast<publish::Contents>(what_->currentIndex());
     layout_->setEnabled(contents == publish::Contents::Syllabary);
     cells_->setEnabled(contents == publish::Contents::Combinations);
+    byNucleus_->setEnabled(contents == publish::Contents::Inventory);
     // Plain text names no face and has no pages.
     const bool styled = format() != publish::Format::Txt;
     for (QWidget *w : std::initializer_list<QWidget *>{ipaFace_, hanFace_, page_, bodySize_,
@@ -379,6 +385,7 @@ publish::PublishOptions ExportDialog::options() const
         o.region = static_cast<publish::HanRegion>(region_->currentIndex() - 1);
     o.toneNames = toText(toneNames_->text().trimmed());
     o.cells = static_cast<publish::CombinationCells>(cells_->currentIndex());
+    o.finalsByNucleus = byNucleus_->isChecked();
     return o;
 }
 

@@ -72,6 +72,7 @@ private:
     QComboBox *region_ = nullptr;
     QLineEdit *toneNames_ = nullptr;
     QComboBox *cells_ = nullptr;
+    QCheckBox *byNucleus_ = nullptr;
     QTextBrowser *view_ = nullptr;
     QTextDocument *shown_ = nullptr;  // a child of view_
     bool restoring_ = false;

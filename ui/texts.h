@@ -151,6 +151,7 @@ inline constexpr T exportRegionLabel = u"汉字字形";
 inline constexpr std::array<T, 5> exportRegionItems = {u"按字目自动", u"简体（SC）", u"繁体（TC）",
                                                        u"香港（HK）", u"日本（JP）"};
 inline constexpr T exportToneNamesLabel = u"调类名称";
+inline constexpr T exportByNucleusLabel = u"韵母表按主元音排行（粤语、闽语的排法）";
 inline constexpr T exportCellsLabel = u"配合表格子";
 inline constexpr std::array<T, 3> exportCellsItems = {
     u"一个例字", u"只标“＋”", u"各调例字（音节表）"};  // publish::CombinationCells

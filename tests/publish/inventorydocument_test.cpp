@@ -49,6 +49,7 @@ TEST_F(InventoryDocument, ThreeTablesInOrderListOrder)
 {
     InventoryOptions o;
     o.title = u"某方言";
+    o.grids = false;
     for (const bool byClass : {true, false}) {
         o.finalsByClass = byClass;
         const Document doc = inventoryDocument(state.table, state.orders, o);
@@ -69,6 +70,40 @@ TEST_F(InventoryDocument, ThreeTablesInOrderListOrder)
                                            "yɛ|1|靴",        "at|1|八",    "m̩|1|唔"};
         EXPECT_EQ(rowsOf(*t[1]), finals) << byClass;
     }
+}
+
+// The grids: initials by place (rows) and manner (columns), the zero initial a row of its own;
+// finals by class (columns) and rhyme (rows: a ia ua share one), syllabic consonants after the
+// rest; each cell the value and its first two examples. The finals' rows by coda first, or by
+// nucleus first where asked.
+TEST_F(InventoryDocument, GridsOfPlaceMannerAndClass)
+{
+    InventoryOptions o;
+    const Document doc = inventoryDocument(state.table, state.orders, o);
+    const auto t = tables(doc);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(rowsOf(*t[0]),
+              (std::vector<std::string>{"|不送气塞音|清擦音", "双唇|p 巴疤|", "舌根|k 家瓜|",
+                                        "喉||h 靴", "零声母|Ø 唔|"}));
+    EXPECT_EQ(rowsOf(*t[2]),
+              (std::vector<std::string>{"开口呼|齐齿呼|合口呼|撮口呼|其他", "a 巴疤|ia 家|ua 瓜||",
+                                        "|||yɛ 靴|", "at 八||||", "||||m̩ 唔"}));
+    const engine::WorkflowState yue = test::sortedState("ID\tzimu\tsheng\tyun\tdiao\n"
+                                                        "1\t三\ts\tam\t55\n2\t心\ts\tɐm\t55\n"
+                                                        "3\t山\ts\tan\t55\n4\t新\ts\tɐn\t55\n"
+                                                        "5\t沙\ts\ta\t55\n6\t西\ts\tɐi\t55\n"
+                                                        "7\t生\ts\taŋ\t55\n8\t笙\ts\tɐŋ\t55\n",
+                                                        0);
+    auto firstColumn = [](const Block &b) {
+        std::string out;
+        for (std::size_t r = 1; r < b.rows.size(); ++r)
+            out += cell(b.rows[r][0]).substr(0, cell(b.rows[r][0]).find(' ')) + " ";
+        return out;
+    };
+    EXPECT_EQ(firstColumn(finalsGrid(yue.table, yue.orders.finalOrder, false)),
+              "a ɐi am ɐm an ɐn aŋ ɐŋ ");
+    EXPECT_EQ(firstColumn(finalsGrid(yue.table, yue.orders.finalOrder, true)),
+              "a am an aŋ ɐi ɐm ɐn ɐŋ ");
 }
 
 struct SplitCase {
@@ -228,7 +263,17 @@ TEST_P(TablesReadBack, GivesEveryCell)
         ASSERT_TRUE(out.has_value());
         read = out->substr(0, out->rfind("FONTS:"));
     }
-    EXPECT_EQ(squeezed(read), allText(expected));
+    // The reader marks small runs ~{…}.
+    std::string plain;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read.compare(i, 2, "~{") == 0) {
+            ++i;
+            continue;
+        }
+        if (read[i] != '}')
+            plain += read[i];
+    }
+    EXPECT_EQ(squeezed(plain), allText(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
