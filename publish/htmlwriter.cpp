@@ -86,7 +86,7 @@ RenderResult renderHtml(const Document &doc)
         "p { margin: 0; }\np.line { padding-left: " +
         leadEm + "; text-indent: -" + leadEm +
         "; }\n.lead { display: inline-block; box-sizing: border-box; width: " + leadEm +
-        "; padding-right: 0.5em; text-align: right; text-indent: 0; white-space: nowrap; }\n"
+        "; padding-right: 0.5em; text-indent: 0; white-space: nowrap; }\n"
         "tr { break-inside: avoid; page-break-inside: avoid; }\n"
         "thead { display: table-header-group; }\ntd .ipa, th .ipa { white-space: nowrap; }\n"
         ".ipa { font-family: " +
@@ -116,7 +116,8 @@ RenderResult renderHtml(const Document &doc)
             if (b.leadRuns > 0) {
                 out += "<p class=\"line\"><span class=\"lead\">";
                 appendRuns(out, b.runs, 0, b.leadRuns);
-                out += "</span>";
+                // A space that a reader without the column's width still shows.
+                out += " </span>";
                 appendRuns(out, b.runs, b.leadRuns);
             } else {
                 out += "<p>";
