@@ -38,7 +38,8 @@ void appendRuns(std::string &out, const Runs &runs, std::size_t from = 0, std::s
             out += " bai";
         else if (r.underline == Underline::Double)
             out += " wen";
-        out += "\">";
+        // IPA is tagged as a phonetic transcription, which spelling checkers leave alone.
+        out += r.face == Face::Ipa ? "\" lang=\"und-fonipa\">" : "\">";
         appendXmlEscaped(out, r.text);
         out += r.superscript ? "</sup>" : "</span>";
     }

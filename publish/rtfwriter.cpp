@@ -54,6 +54,9 @@ void appendRuns(std::string &out, const Document &doc, const Runs &runs, std::si
             out += "\\uldb";
         if (raised)
             out += "\\super";
+        // IPA is no language a spelling checker knows.
+        if (r.face == Face::Ipa)
+            out += "\\lang1024\\noproof";
         out += ' ';
         // A superscript tone: plain digits that the format raises.
         appendRtfText(out, raised ? plainDigits(r.text) : r.text);

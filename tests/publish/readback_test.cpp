@@ -434,12 +434,13 @@ TEST(Furniture, EachFormatCarriesIt)
         {Format::Rtf,
          false,
          "",
-         {"{\\footer", "\\fldinst PAGE", "{\\header", "\\keepn", "\\sl-294\\slmult0", "\\tqr"}},
+         {"{\\footer", "\\fldinst PAGE", "{\\header", "\\keepn", "\\sl-294\\slmult0", "\\tqr",
+          "\\lang1024\\noproof"}},
         {Format::Html,
          false,
          "",
          {"@bottom-center { content: counter(page)", "string(head)", "break-after: avoid",
-          "line-height: 1.40", "class=\"lead\""}},
+          "line-height: 1.40", "class=\"lead\"", "lang=\"und-fonipa\""}},
     };
     if (!test::havePythonModule("zipfile"))
         GTEST_SKIP() << "Debian's python3 is not installed: the packages are not read";
