@@ -144,10 +144,10 @@ TEST_F(Export, JournalOptions)
                              "string(head)", "lang=\"zh-HK\"", "Noto Serif CJK HK"})
         EXPECT_NE(html.find(part), std::string::npos) << part;
 
-    for (const std::vector<std::string> bad : {std::vector<std::string>{"--body-size", "40"},
-                                               {"--leading", "x"},
-                                               {"--page", "a3"},
-                                               {"--han-region", "kr"}}) {
+    for (const std::vector<std::string> &bad : {std::vector<std::string>{"--body-size", "40"},
+                                                {"--leading", "x"},
+                                                {"--page", "a3"},
+                                                {"--han-region", "kr"}}) {
         std::vector<std::string> args = {"--tsv", path("t.tsv"), "export",       "--format",
                                          "txt",   "--out",       path("bad.txt")};
         args.insert(args.end(), bad.begin(), bad.end());

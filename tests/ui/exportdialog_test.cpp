@@ -228,8 +228,9 @@ TEST_F(ExportWindow, TheTablesOfTheRecords)
             EXPECT_TRUE(text.contains(q(s))) << c.caption << ": " << s << "\n"
                                              << text.toStdString();
         // The 声韵配合表 in the orders' order (the initials' grid goes by place).
-        if (c.index == 3)
+        if (c.index == 3) {
             EXPECT_LT(text.indexOf(q("t")), text.indexOf(q("p"))) << "the orders' order";
+        }
         // One example a cell, not every tone's.
         EXPECT_FALSE(text.contains(q("[55]"))) << c.caption;
 
