@@ -461,6 +461,11 @@ TEST(Furniture, EachFormatCarriesIt)
         std::string::npos);
 }
 
+std::string pageSuffix(PageSize p)
+{
+    return p == PageSize::A4 ? "_a4" : p == PageSize::B5 ? "_b5" : "_16k";
+}
+
 // The page size as poppler and python-docx read it.
 class Page : public ::testing::TestWithParam<std::tuple<Format, PageSize>> {
 protected:
@@ -479,20 +484,23 @@ TEST_P(Page, HasTheSizeAskedFor)
         writeDocument(syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o),
                       f, file)
             .ok);
-    const std::string expected = page == PageSize::A4 ? "210 x 297" : "176 x 250";
+    const PageMetrics metrics = pageMetrics(page);
+    const std::string expected =
+        std::to_string(int(metrics.widthMm)) + " x " + std::to_string(int(metrics.heightMm));
     if (f == Format::Pdf) {
         if (!test::haveCommand("pdfinfo"))
             GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed: the file is not read back";
         const auto info = test::commandOutput("pdfinfo " + quoted(file));
         ASSERT_TRUE(info);
-        // In points, to a tenth of a millimetre: A4 595.3 x 841.9, B5 498.9 x 708.7.
+        // In points, to a tenth of a millimetre: A4 595.3 x 841.9, B5 498.9 x 708.7, 16开
+        // 524.4 x 737.0.
         const std::size_t at = info->find("Page size:");
         ASSERT_NE(at, std::string::npos) << *info;
         double w = 0, h = 0;
         ASSERT_EQ(std::sscanf(info->c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << *info;
         const double mm = 72 / 25.4;
-        EXPECT_NEAR(w, (page == PageSize::A4 ? 210 : 176) * mm, 0.3) << *info;
-        EXPECT_NEAR(h, (page == PageSize::A4 ? 297 : 250) * mm, 0.3) << *info;
+        EXPECT_NEAR(w, metrics.widthMm * mm, 0.3) << *info;
+        EXPECT_NEAR(h, metrics.heightMm * mm, 0.3) << *info;
     } else {
         if (!test::havePythonModule("docx"))
             GTEST_SKIP() << "Debian's python3 has no module docx: the file is not read back";
@@ -506,10 +514,11 @@ TEST_P(Page, HasTheSizeAskedFor)
 
 INSTANTIATE_TEST_SUITE_P(Formats, Page,
                          ::testing::Combine(::testing::Values(Format::Pdf, Format::Docx),
-                                            ::testing::Values(PageSize::A4, PageSize::B5)),
+                                            ::testing::Values(PageSize::A4, PageSize::B5,
+                                                              PageSize::K16)),
                          [](const auto &info) {
                              return formatName(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) == PageSize::A4 ? "_a4" : "_b5");
+                                    pageSuffix(std::get<1>(info.param));
                          });
 
 // The whole built-in syllabary through the independent readers, character for character.
