@@ -392,7 +392,13 @@ std::optional<InitialReading> readConsonant(const std::vector<Segment> &segs)
     if (head->place == Velar && secondary == 2)
         r.place = Labiovelar;
     r.manner = mannerRank(head->place, head->manner);
-    r.variant = bases.size() == 1 && isVelarFricativeH(bases[0]) ? 1 : 0;
+    if (bases.size() == 1) {
+        // x before h; the glides j ɥ w in that order.
+        if (isVelarFricativeH(bases[0]) || bases[0] == U'ɥ')
+            r.variant = 1;
+        else if (bases[0] == U'w')
+            r.variant = 2;
+    }
     const bool obstruent =
         head->manner == Stop || head->manner == Affricate || head->manner == Fricative;
     if (obstruent) {
