@@ -440,10 +440,6 @@ constexpr VowelLetter vowelLetters[] = {
 };
 
 bool isApical(int rank) { return rank / 100 == ApicalGroup; }
-bool isCloseClassVowel(int rank)
-{
-    return rank == vowel(IGroup, 70) || rank == vowel(UGroup, 75) || rank == vowel(YGroup, 71);
-}
 
 std::optional<int> vowelRank(char32_t c)
 {
@@ -857,9 +853,7 @@ std::vector<SortKey> rhymeRowKeys(const std::vector<std::optional<FinalReading>>
         }
         key.group = 0;
         const int section = sectionOf(*r);
-        const bool firstRow = section < 2 && r->coda == 0 &&
-                              (hasNoNucleus(*r) || (section == 1 && r->nucleus.size() == 1 &&
-                                                    isCloseClassVowel(r->nucleus[0])));
+        const bool firstRow = section < 2 && r->coda == 0 && hasNoNucleus(*r);
         if (firstRow) {
             key.ranks = {section, 0};
         } else if (!hasNoNucleus(*r)) {
