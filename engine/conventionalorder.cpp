@@ -1029,7 +1029,10 @@ std::optional<int> toneNameRank(TextView tone)
     if (cps == U"轻" || cps == U"輕")
         return 1000;  // the neutral tone after the categories
     int height = 1;
-    if (cps.size() == 3 && (cps[0] == U'上' || cps[0] == U'中' || cps[0] == U'下')) {
+    const bool heightMark =
+        cps.size() >= 2 && (cps[0] == U'上' || cps[0] == U'中' || cps[0] == U'下');
+    // 上阴入, 下阳去; 中入, 上去 (a height with the category alone).
+    if (heightMark && (cps.size() == 3 || cps[1] == U'入' || cps[1] == U'去')) {
         height = cps[0] == U'上' ? 0 : cps[0] == U'中' ? 1 : 2;
         cps.erase(0, 1);
     }
@@ -1111,7 +1114,7 @@ bool areToneNumbers(const TextColumn &tones)
         allPlain = allPlain && n->plainDigits;
         allSingle = allSingle && n->number < 10 && codePoints(trimmedView(tone)).size() == 1;
     }
-    // Plain digits are tone numbers only one a value; 55 or 21 are Chao digits.
+    // Plain digits are tone numbers only when every value is one digit; 55 or 21 are Chao digits.
     return !allPlain || allSingle;
 }
 

@@ -154,6 +154,7 @@ const ToneCase toneCases[] = {
      {},
      u"陽入 下陰入 上陰入 陽去 陰平",
      u"陰平 陽去 上陰入 下陰入 陽入"},
+    {"names_with_a_height_alone", {}, u"阳入 中入 上阴入 阴平", u"阴平 上阴入 中入 阳入"},
     {"numbers_in_numeric_order_not_checked_split",
      {rec(u"at", u"1"), rec(u"a", u"3"), rec(u"a", u"2")},
      u"3 1 8 2",
