@@ -615,6 +615,15 @@ std::optional<FinalReading> readFinal(TextView final)
         return r;
     }
 
+    // A last r after a vowel (ər, aɻ) colours the vowel, as ɚ is written: no coda of its own.
+    const bool rhotic =
+        segs.size() >= 2 && vowelRank(segs[segs.size() - 2].base) &&
+        (segs.back().base == U'r' || segs.back().base == U'ɹ' || segs.back().base == U'ɻ');
+    if (rhotic) {
+        segs[segs.size() - 2].marks.push_back(U'˞');
+        segs[segs.size() - 2].marks += segs.back().marks;
+        segs.pop_back();
+    }
     r.marks = marksText(segs);
     for (const Segment &s : segs)
         if (vowelRank(s.base) && (s.has(0x0303) || s.has(U'ⁿ')))

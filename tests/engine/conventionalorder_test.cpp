@@ -83,7 +83,8 @@ const OrderCase orderCases[] = {
     {"iu_medial_listed_as_round", F, u"iuŋ uŋ aŋ ia", u"ia aŋ uŋ iuŋ"},
     {"own_row_after_the_codas_rows", F, u"in ian an ɔn", u"an ian ɔn in"},
     {"syllabic_last_by_place", F, u"ŋ̩ a m̩ ŋ̍", u"a m̩ ŋ̩ ŋ̍"},
-    {"unreadable_last_in_given_order", F, u"ər a1 ŋ̩ a", u"a ŋ̩ ər a1"},
+    {"unreadable_last_in_given_order", F, u"aɬ a1 ŋ̩ a", u"a ŋ̩ aɬ a1"},
+    {"r_coloured_vowel_in_its_row", F, u"ən ər a ɚ ia", u"a ia ər ɚ ən"},
     {"consonant_inside_unreadable", F, u"atk a", u"a atk"},
 };
 
@@ -105,12 +106,12 @@ TEST_P(MedialClassOf, FollowsTheFirstVowel)
 }
 
 const ClassCase classCases[] = {
-    {u"a", MedialClass::Open},    {u"ɵy", MedialClass::Open},       {u"ɿ", MedialClass::Open},
-    {u"i", MedialClass::Even},    {u"iu", MedialClass::Even},       {u"iaŋ", MedialClass::Even},
-    {u"ɪŋ", MedialClass::Even},   {u"u", MedialClass::Closed},      {u"ui", MedialClass::Closed},
-    {u"wa", MedialClass::Closed}, {u"y", MedialClass::Round},       {u"yn", MedialClass::Round},
-    {u"m̩", MedialClass::Other},   {u"ŋ", MedialClass::Other},       {u"ər", MedialClass::Other},
-    {u"", MedialClass::Other},    {u"\u0329a", MedialClass::Other},
+    {u"a", MedialClass::Open},    {u"ɵy", MedialClass::Open},  {u"ɿ", MedialClass::Open},
+    {u"i", MedialClass::Even},    {u"iu", MedialClass::Even},  {u"iaŋ", MedialClass::Even},
+    {u"ɪŋ", MedialClass::Even},   {u"u", MedialClass::Closed}, {u"ui", MedialClass::Closed},
+    {u"wa", MedialClass::Closed}, {u"y", MedialClass::Round},  {u"yn", MedialClass::Round},
+    {u"m̩", MedialClass::Other},   {u"ŋ", MedialClass::Other},  {u"aɬ", MedialClass::Other},
+    {u"ər", MedialClass::Open},   {u"", MedialClass::Other},   {u"\u0329a", MedialClass::Other},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, MedialClassOf, testing::ValuesIn(classCases));
@@ -221,7 +222,7 @@ TEST(ConventionalOrder, CountsTheValuesItCannotPlace)
         std::size_t unplaced;
     } cases[] = {
         {InventoryKind::Initial, {u"p", u"字", u"Ø", u"x1"}, 2},
-        {InventoryKind::Final, {u"a", u"ər", u"m̩"}, 1},
+        {InventoryKind::Final, {u"a", u"aɬ", u"m̩"}, 1},
         {InventoryKind::Tone, {u"55", u"44"}, 1},  // no record has 44
         {InventoryKind::Tone, {u"2", u"1"}, 0},    // numbers need no records
     };

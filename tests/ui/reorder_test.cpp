@@ -248,11 +248,11 @@ TEST_F(OrderItems, ConventionalItemSaysHowManyItCouldNotPlace)
 TEST(ReorderDialog, ConventionalOrderNotesTheValuesLeftUnplaced)
 {
     const auto table = tableOf(smallRows);
-    ui::ReorderDialog d(InventoryKind::Final, {u"ər", u"at", u"a"}, table);
+    ui::ReorderDialog d(InventoryKind::Final, {u"aɬ", u"at", u"a"}, table);
     d.show();
     EXPECT_TRUE(d.conventionalNote()->isHidden());
     d.applyConventionalOrder();
-    EXPECT_EQ(d.orderText(), u" a at ər");
+    EXPECT_EQ(d.orderText(), u" a at aɬ");
     EXPECT_FALSE(d.conventionalNote()->isHidden());
     EXPECT_EQ(d.conventionalNote()->text(), q("1") + q(texts::conventionalUnplacedAfterCount));
     d.list()->setCurrentRow(2);
