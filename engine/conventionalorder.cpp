@@ -837,8 +837,7 @@ std::vector<int> rowOf(int section, const FinalReading &r, const std::vector<int
 }
 
 // Rhyme rows: a rhyme with its medial partners (a ia ua ya), the rows running 阴声, 阳声, 入声,
-// each section by coda and then nucleus; the first row of 阴声 is ɿ i u y, of 阳声 the nasalised ĩ
-// ũ.
+// each section by coda and then nucleus. The first row of 阴声 is ɿ i u y; of 阳声, ĩ ũ ỹ.
 std::vector<SortKey> rhymeRowKeys(const std::vector<std::optional<FinalReading>> &readings)
 {
     std::set<std::vector<int>> rows;
