@@ -100,6 +100,14 @@ bool isMark(char32_t c)
     case U'‘':
     case U'’':
     case U'\'':
+    // Small letters for a transitional vowel (iᵊu, uᵊn).
+    case U'ᵊ':
+    case U'ᵃ':
+    case U'ᵉ':
+    case U'ⁱ':
+    case U'ᵒ':
+    case U'ᵘ':
+    case U'ʸ':
         return true;
     default:
         return false;
@@ -284,6 +292,11 @@ constexpr ConsonantLetter consonantLetters[] = {
     {U'χ', {Uvular, Fricative, false}},
     {U'ʁ', {Uvular, Fricative, true}},
     {U'ʀ', {Uvular, Approximant, true}},
+    {U'ɓ', {Bilabial, Stop, true}},  // the implosives with the voiced stops
+    {U'ɗ', {DentalAlveolar, Stop, true}},
+    {U'ʄ', {Palatal, Stop, true}},
+    {U'ɠ', {Velar, Stop, true}},
+    {U'ʛ', {Uvular, Stop, true}},
     {U'ʔ', {Glottal, Stop, false}},
     {U'h', {Velar, Fricative, false}},  // with the velars (k kʰ ŋ h), after x
     {U'ɦ', {Velar, Fricative, true}},
@@ -341,6 +354,14 @@ std::optional<InitialReading> readConsonant(const std::vector<Segment> &segs)
             bases.push_back(s.base);
         }
         marks += s.marks;
+    }
+    // A stop or an affricate followed by h is aspirated, as romanisations write it (ph, tsh).
+    if (bases.size() >= 2 && bases.back() == U'h' && bases.size() <= 3) {
+        const auto first = consonant(bases.front());
+        if (first && first->manner == Stop && first->place != Glottal) {
+            bases.pop_back();
+            marks.push_back(U'ʰ');
+        }
     }
     std::optional<Consonant> head;
     bool plainW = false;

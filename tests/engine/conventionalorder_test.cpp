@@ -47,6 +47,8 @@ const OrderCase orderCases[] = {
     {"min_l_is_the_voiced_stop", I, u"n l g b tʰ t", u"b t tʰ l n g"},
     {"l_after_n_where_d_is_voiced_stop", I, u"n l g b d t", u"b t d n l g"},
     {"older_aspiration_marks", I, u"tsʻ pʻ ts p", u"p pʻ ts tsʻ"},
+    {"aspiration_written_with_h", I, u"tsh kh ts ph k p h", u"p ph ts tsh k kh h"},
+    {"implosives_with_voiced_stops", I, u"ɗ t ɓ p", u"p ɓ t ɗ"},
     {"palatalised_after_plain_of_same_aspiration", I, u"pʰ pʲ p pʲʰ", u"p pʲ pʰ pʲʰ"},
     {"zero_initial_last_then_unplaced", I, u"字 Ø x1 零声母 p 〇 ∅ h", u"p h Ø 零声母 〇 ∅ 字 x1"},
     {"alveolo_palatal_nasal_after_affricates", I, u"ɕ ȵ tɕʰ tɕ n", u"n tɕ tɕʰ ȵ ɕ"},
@@ -66,6 +68,7 @@ const OrderCase orderCases[] = {
     {"marked_vowel_after_plain", F, u"ai a\u0303 aː a", u"a aː a\u0303 ai"},
     {"composed_nasal_vowel_reads_as_decomposed", F, u"ai \u00e3 a", u"a \u00e3 ai"},
     {"unreleased_mark_on_coda", F, u"ak̚ ap̚", u"ap̚ ak̚"},
+    {"transitional_vowel_is_a_mark", F, u"iᵊu iu iau ia", u"ia iau iu iᵊu"},
     {"vowel_rows_by_letter", F, u"u i o e ɔ ɛ ɐ a", u"a ɐ ɛ e i ɔ o u"},
     // Nucleus rows: a close-mid vowel never alone goes with the vowel it varies from.
     {"close_mid_variants_in_their_rows", F, u"ok oŋ ou ek eŋ ei u ɔ i ɛ",
