@@ -44,7 +44,8 @@ struct Book {
     // tone), and the tones whose records end in a stop.
     const char16_t *toneRecords;
     const char16_t *checkedTones;
-    // Category ranks a caller may know for the tones, in the book's order; empty: none.
+    // Whether a caller knows the tones' categories: then it passes them as ranks in the book's
+    // order.
     bool categoriesKnown;
 };
 
