@@ -368,9 +368,12 @@ void MainWindow::putInConventionalOrder()
     if (!target)
         return;
     try {
-        const engine::Text ordered =
-            engine::conventionalOrderText(target->kind, boxText(*target->box), state_.table);
-        replaceAsEdit(*target->box, ordered);
+        const engine::ConventionalOrdering ordered = engine::orderConventionally(
+            target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table);
+        replaceAsEdit(*target->box, engine::inventoryText(ordered.values));
+        if (ordered.unplaced > 0)
+            messages_.show(QString::number(ordered.unplaced) +
+                           toQString(texts::conventionalUnplacedAfterCount));
     } catch (const std::bad_alloc &) {
         messages_.show(texts::outOfMemory);
     } catch (const std::exception &) {

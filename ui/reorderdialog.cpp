@@ -91,6 +91,11 @@ ReorderDialog::ReorderDialog(engine::InventoryKind kind, const engine::TextColum
     hint->setWordWrap(true);
     layout->addWidget(hint);
     layout->addLayout(body);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("ConventionalNote"));
+    note_->setWordWrap(true);
+    note_->hide();
+    layout->addWidget(note_);
     layout->addWidget(box);
     resize(420, 480);
     // The moves' keys work wherever the focus is in the dialog, a button that was just clicked
@@ -174,7 +179,13 @@ void ReorderDialog::applyConventionalOrder()
 {
     const QListWidgetItem *current = list_->currentItem();
     const QString kept = current ? current->data(valueRole).toString() : QString();
-    fill(engine::conventionalOrder(kind_, values(), table_));
+    const engine::ConventionalOrdering ordered =
+        engine::orderConventionally(kind_, values(), table_);
+    fill(ordered.values);
+    note_->setText(ordered.unplaced > 0 ? QString::number(ordered.unplaced) +
+                                              toQString(texts::conventionalUnplacedAfterCount)
+                                        : QString());
+    note_->setVisible(ordered.unplaced > 0);
     for (int i = 0; i < list_->count(); ++i)
         if (list_->item(i)->data(valueRole).toString() == kept) {
             list_->setCurrentRow(i);

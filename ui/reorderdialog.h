@@ -9,6 +9,7 @@
 #include "engine/conventionalorder.h"
 #include "engine/workflowstate.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -26,6 +27,8 @@ public:
     engine::Text orderText() const;
 
     QListWidget *list() const { return list_; }
+    // After the conventional order: how many values the rules could not place, or empty.
+    QLabel *conventionalNote() const { return note_; }
 
     // The buttons' commands: the current value one place up or down, to the top or the
     // bottom; the whole list in conventional order. The moved value stays current.
@@ -45,6 +48,7 @@ private:
     engine::InventoryKind kind_;
     const engine::SyllableTable &table_;
     QListWidget *list_ = nullptr;
+    QLabel *note_ = nullptr;
 };
 
 // Shows the dialog modally; the order box's new text, or nothing when cancelled. Behind an

@@ -194,4 +194,6 @@ inline constexpr T reorderMoveTop = u"移到最前";
 inline constexpr T reorderMoveBottom = u"移到最后";
 inline constexpr T reorderConventional = u"按习惯排序";
 inline constexpr T reorderCancel = u"取消";
+// After 按习惯排序, when some values are not placed by the rules (the count before the text).
+inline constexpr T conventionalUnplacedAfterCount = u" 个值无法按规则排定，已按原顺序排在最后。";
 }  // namespace tongyin::texts

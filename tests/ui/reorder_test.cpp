@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -252,11 +253,46 @@ TEST_P(ConventionalItem, ReordersTheFocusedOrderBoxAsAnEdit)
 INSTANTIATE_TEST_SUITE_P(
     Boxes, ConventionalItem,
     ::testing::Values(ConventionalCase{"InitialsTabOne", "pxshengEdt", " k p tʰ m", " p m tʰ k"},
-                      ConventionalCase{"FinalsTabTwo", "pxyunEdt2", "ua at\n ia a", " a at ia ua"},
+                      ConventionalCase{"FinalsTabTwo", "pxyunEdt2", "ua at\n ia a", " a ia ua at"},
                       // 3 is checked by its records' finals, so it follows 55.
                       ConventionalCase{"TonesTabThree", "pxdiaoEdt3", " 3 55", " 55 3"},
                       ConventionalCase{"EmptyBox", "pxshengEdt", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Values the rules cannot place go last, and the window says how many; none: no message.
+TEST_F(OrderItems, ConventionalItemSaysHowManyItCouldNotPlace)
+{
+    QPlainTextEdit *box = focusBox("pxshengEdt", " 字 k x1 p");
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" p k 字 x1"));
+    EXPECT_EQ(h->messages.messages,
+              std::vector<QString>{q("2") + q(texts::conventionalUnplacedAfterCount)});
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(h->messages.messages.size(), 1u) << "still two left at the end";
+    focusBox("pxshengEdt", " k p");
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_TRUE(h->messages.messages.empty());
+}
+
+TEST(ReorderDialog, ConventionalOrderNotesTheValuesLeftUnplaced)
+{
+    const auto table = tableOf(smallRows);
+    ui::ReorderDialog d(InventoryKind::Final, {u"aɬ", u"at", u"a"}, table);
+    d.show();
+    EXPECT_TRUE(d.conventionalNote()->isHidden());
+    d.applyConventionalOrder();
+    EXPECT_EQ(d.orderText(), u" a at aɬ");
+    EXPECT_FALSE(d.conventionalNote()->isHidden());
+    EXPECT_EQ(d.conventionalNote()->text(), q("1") + q(texts::conventionalUnplacedAfterCount));
+    d.list()->setCurrentRow(2);
+    d.moveToTop();
+    d.list()->model()->removeRow(0);  // only placed values left
+    d.applyConventionalOrder();
+    EXPECT_TRUE(d.conventionalNote()->isHidden());
+}
 
 TEST_F(OrderItems, OnlyAnOrderBoxEnablesThem)
 {
