@@ -429,7 +429,8 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
          {"--tsv", t, "inventory"},
          "initial\tp\t5\t巴疤爸鼻\ninitial\tt\t2\t搭低\ninitial\ts\t1\t四\n"
          "final\ta\t4\t巴疤爸搭\nfinal\tɐi\t1\t低\nfinal\tei\t3\t鼻悲四\n"
-         "tone\t55\t5\t巴疤搭低\ntone\t21\t1\t爸\ntone\t22\t1\t鼻\ntone\t33\t1\t四\n"},
+         "tone\t55\t5\t巴疤搭低\ntone\t21\t1\t爸\ntone\t22\t1\t鼻\ntone\t33\t1\t四\n",
+         ""},
         // A value in no record is a row with no records; a value left out has no row.
         {"InventoryOrdersGiven",
          {"--tsv", t, "--initials", "s p", "--finals", "ei x", "--tones", "33", "--crlf",
@@ -441,7 +442,8 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
         {"CombinationsStepTwoOrders",
          {"--tsv", t, "combinations"},
          "声\\韵\ta\tɐi\tei\np\t[55]巴[21]爸\t\t[55]悲[22]鼻\nt\t[55]搭\t[55]低\t\n"
-         "s\t\t\t[33]四\n"},
+         "s\t\t\t[33]四\n",
+         ""},
         {"CombinationsOrdersGiven",
          {"--tsv", t, "--initials", "p", "--finals", "ei a", "--tones", "22 55", "combinations"},
          "声\\韵\tei\ta\np\t[22]鼻[55]悲\t[55]巴\n",
@@ -449,13 +451,15 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
          "韵母不在韵母排序中：1 条\n声调不在声调排序中：2 条\n"},
         {"ConventionalFromStepTwo",
          {"--tsv", t, "orders", "--conventional"},
-         " p t s\n a ɐi ei\n 55 21 22 33\n"},
+         " p t s\n a ɐi ei\n 55 21 22 33\n",
+         ""},
         {"ConventionalFromBoxes",
          {"--tsv", t, "--initials", "s  t p", "--finals", "ei   a", "--tones", "33 55",
           "--conventional", "orders"},
-         " p t s\n a ei\n 55 33\n"},
+         " p t s\n a ei\n 55 33\n",
+         ""},
         // Step 2 refuses a single record: no box has a text and no table a row.
-        {"TooFewRecords", {"--tsv", tsv("few.tsv"), "orders", "--conventional"}, "\n\n\n"},
+        {"TooFewRecords", {"--tsv", tsv("few.tsv"), "orders", "--conventional"}, "\n\n\n", ""},
         {"TooFewRecordsInventory", {"--tsv", tsv("few.tsv"), "inventory"}, "", leftOut},
         {"TooFewRecordsCombinations",
          {"--tsv", tsv("few.tsv"), "combinations"},
