@@ -337,6 +337,129 @@ TEST(LookAlikeRecords, LargeGroupPairsEachValueWithTheFirst)
     EXPECT_EQ(withoutLastField(found.front()), "look-alike\tfinal\ta\ta\u200B\t1\t2");
 }
 
+// The initials' own look-alikes: the signs of the zero initial are one initial there.
+TEST(LookAlikeInitials, ZeroInitialSignsAreOneInitial)
+{
+    const std::vector<std::string> signs = {"Ø", "ø", "0", "∅", "Ǿ", "零"};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < signs.size(); ++i)
+        rows.push_back({std::to_string(i + 1), "字", signs[i], "a", "1"});
+    const auto t = tableOf(rows);
+    const auto found = linesOf(checkData(t, allValuesListed(t)), t, "look-alike");
+    // Every pair of the six, each sign named; none of them is a letter from outside the IPA.
+    EXPECT_EQ(found.size(), 15u);
+    EXPECT_EQ(withoutLastField(found.front()), "look-alike\tinitial\tØ\tø\t1\t2");
+    EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "non-ipa"), std::vector<std::string>{});
+}
+
+// ---- Letters from outside the IPA, blank initials, empty characters ---------------------
+
+struct NonIpaCase {
+    const char *name;
+    int field;  // 2 initial, 3 final, 4 tone
+    const char *value;
+    const char *expected;  // the non-ipa line's inventory, value and likely IPA; "" for none
+};
+
+const NonIpaCase nonIpaCases[] = {
+    {"GreekEpsilon", 3, "ε", "final\tε\tɛ"},
+    {"GreekInAFinal", 3, "iεn", "final\tiεn\tiɛn"},
+    {"CapitalIForTheApicalVowel", 3, "I", "final\tI\tɿ"},
+    {"CyrillicA", 3, "аi", "final\tаi\tai"},
+    {"CyrillicInitial", 2, "х", "initial\tх\tx"},
+    {"FullWidthLetter", 2, "ｋʰ", "initial\tｋʰ\tkʰ"},
+    {"NoLikelyLetter", 3, "aж", "final\taж\t"},
+    // The IPA and its sinological extensions.
+    {"IpaVowels", 3, "ɛɔəɐɿʅʮ", ""},
+    {"SinologicalCapitals", 3, "A", ""},
+    {"SinologicalE", 3, "iE", ""},
+    {"Palatals", 2, "ȶʰ", ""},
+    {"GreekOfTheIpa", 2, "β", ""},
+    {"ZeroInitialSigns", 2, "Ǿ", ""},
+    {"ZeroInitialHan", 2, "零", ""},
+    // Han characters name categories (端, 一東), and tones may be named so too.
+    {"CategoryInitial", 2, "端", ""},
+    {"CategoryFinal", 3, "三C東", ""},
+    {"ToneNamedInHan", 4, "阴平", ""},
+    {"ToneGreek", 4, "ε", ""},
+};
+
+class NonIpa : public ::testing::TestWithParam<NonIpaCase> {};
+
+TEST_P(NonIpa, NamesTheLetterWithItsLikelyIpa)
+{
+    const NonIpaCase &c = GetParam();
+    Row row = {"1", "字", "p", "a", "55"};
+    row[c.field] = c.value;
+    const auto t = tableOf({row, {"2", "字", "p", "a", "55"}});
+    std::vector<std::string> expected;
+    if (*c.expected)
+        expected.push_back(std::string("non-ipa\t") + c.expected);
+    std::vector<std::string> found = linesOf(checkData(t, allValuesListed(t)), t, "non-ipa");
+    // Without the code points, the count and the IDs.
+    for (std::string &line : found)
+        for (int k = 0; k < 3; ++k)
+            line = withoutLastField(line);
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NonIpa, ::testing::ValuesIn(nonIpaCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A value used throughout is one finding with its count and first records.
+TEST(NonIpaRecords, OneFindingPerValue)
+{
+    std::vector<Row> rows;
+    std::string ids;
+    for (int i = 1; i <= 47; ++i) {
+        rows.push_back({std::to_string(i), "字", "k", "ε", "55"});
+        if (i <= 20)
+            ids += (i > 1 ? "," : "") + std::to_string(i);
+    }
+    const auto t = tableOf(rows);
+    EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "non-ipa"),
+              std::vector<std::string>{"non-ipa\tfinal\tε\tɛ\tU+03B5\t47\t" + ids});
+}
+
+// An initial of blanks alone prints as nothing; the table's own zero initial is suggested.
+TEST(BlankInitial, SuggestsTheTablesZeroInitial)
+{
+    const struct {
+        const char *name;
+        std::vector<Row> rows;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"IdeographicSpace",
+         {{"1", "一", "\u3000", "a", "1"}, {"2", "二", "p", "a", "1"}},
+         {"blank-initial\tU+3000\tØ\t1\t1"}},
+        {"NoBreakSpaceBesideZero",
+         {{"1", "一", "0", "a", "1"},
+          {"2", "二", "\u00A0", "a", "1"},
+          {"3", "三", "\u00A0", "a", "1"},
+          {"4", "四", "0", "a", "2"}},
+         {"blank-initial\tU+00A0\t0\t2\t2,3"}},
+        {"ZeroWidth", {{"1", "一", "\u200B", "a", "1"}}, {"blank-initial\tU+200B\tØ\t1\t1"}},
+        {"Visible", {{"1", "一", "p\u3000", "a", "1"}}, {}},
+    };
+    for (const auto &c : cases) {
+        const auto t = tableOf(c.rows);
+        EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "blank-initial"), c.expected)
+            << c.name;
+    }
+}
+
+// An empty 字目 is sorted and then left out of the syllabary without a word: it is reported,
+// with □ to write for a character not known.
+TEST(EmptyCharacter, ReportedWithThePlaceholder)
+{
+    const auto t = tableOf(
+        {{"1", "", "p", "a", "1"}, {"2", "\u3000", "p", "a", "2"}, {"3", "一", "p", "a", "3"}});
+    const auto findings = checkData(t, allValuesListed(t));
+    EXPECT_EQ(linesOf(findings, t, "empty-character"),
+              (std::vector<std::string>{"empty-character\t1\t□", "empty-character\t2\t□"}));
+    EXPECT_EQ(linesOf(findings, t, "character"), std::vector<std::string>{});
+}
+
 // ---- Duplicate ----------------------------------------------------------------------------
 
 struct DuplicateCase {
