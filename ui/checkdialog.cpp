@@ -184,7 +184,8 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
 {
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(toQString(texts::checkDialogTitle));
-    resize(760, 520);
+    // Wide enough for the tabs of every kind side by side.
+    resize(980, 560);
 
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
@@ -248,7 +249,7 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
                 auto *child = new QTreeWidgetItem(item, recordCells(table, *line.record));
                 child->setData(0, recordRole, static_cast<qulonglong>(*line.record));
             } else {
-                new QTreeWidgetItem(item, QStringList{line.more});
+                (new QTreeWidgetItem(item, QStringList{line.more}))->setFirstColumnSpanned(true);
             }
         }
     }
