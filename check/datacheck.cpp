@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -102,7 +103,7 @@ void appendLeftOut(const engine::OrderLists &orders, const Columns &c, std::vect
         }
         if (reasons == 0)
             continue;
-        const int bit = __builtin_ctz(reasons);
+        const int bit = std::countr_zero(reasons);
         const auto inventory = static_cast<Inventory>(bit % 3);
         const std::uint64_t key = (static_cast<std::uint64_t>(bit) << 32) | c.code(inventory, r);
         const auto [it, inserted] = groupOf.try_emplace(key, out.size());
@@ -333,8 +334,8 @@ void appendDuplicates(const Columns &c, std::vector<Finding> &out)
     auto isUnknown = [&](TextView character) {
         if (character.empty())
             return true;
-        if (character.size() == 1 && character[0] < 0x25A0)
-            return false;  // no unknown-character sign sits below the geometric shapes
+        if (character.size() == 1)
+            return engine::isUnknownCharacterSign(character);
         const auto [it, inserted] = unknown.try_emplace(character, false);
         if (inserted)
             it->second = engine::isUnknownCharacterSign(engine::readCharacterMarks(character).base);
@@ -469,7 +470,7 @@ void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
 
 Inventory inventoryOf(LeftOutReason reason)
 {
-    return static_cast<Inventory>(__builtin_ctz(reason) % 3);
+    return static_cast<Inventory>(std::countr_zero(static_cast<unsigned>(reason)) % 3);
 }
 
 std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders,

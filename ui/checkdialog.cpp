@@ -14,6 +14,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <array>
+#include <bit>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -50,7 +51,7 @@ QString describe(const Finding &f, const engine::SyllableTable &t)
     const QString inventory = toQString(texts::checkInventoryLabels[static_cast<int>(f.inventory)]);
     switch (f.kind) {
     case FindingKind::LeftOut: {
-        const int bit = __builtin_ctz(f.reasons);
+        const int bit = std::countr_zero(f.reasons);
         const QString reason =
             bit < 3 ? toQString(texts::leftOutReasonLabels[bit])
                     : inventory + QLatin1Char(' ') + toQString(f.value1) + QLatin1Char(' ') +
