@@ -56,7 +56,8 @@ public:
     void selectAll();
     // After a separator: the data check over the shared state, with the current tab's order
     // boxes read as step 3 reads them (the shared orders stay as they are); its findings in a
-    // CheckDialog, or a message when no record is loaded.
+    // CheckDialog, or a message when no record is loaded. A record chosen in the dialog is
+    // selected in the grid that shows the load (its tab brought to the front).
     void checkData();
     // The current tab's sorted table (step 4) in its mode box's key order, with step 3's orders,
     // in an ExportDialog; a message when step 4 has sorted nothing.
