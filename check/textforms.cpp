@@ -415,6 +415,18 @@ constexpr LikelyLetter likelyLetters[] = {
     {0x04E9, 0x0275},  // ө ɵ
     {0x0437, 0x0292},  // з ʒ
     {0x044D, 0x025C},  // э ɜ
+    // Latin letters of the same shape, and the capitals that a word processor makes of IPA
+    // letters at the start of a cell
+    {0x01DD, 0x0259},  // ǝ ə
+    {0x0131, u'i'},    // ı i
+    {0x018F, 0x0259},  // Ə ə
+    {0x0190, 0x025B},  // Ɛ ɛ
+    {0x0186, 0x0254},  // Ɔ ɔ
+    {0x014A, 0x014B},  // Ŋ ŋ
+    {0x0194, 0x0263},  // Ɣ ɣ
+    {0x01B2, 0x028B},  // Ʋ ʋ
+    {0x0181, 0x0253},  // Ɓ ɓ
+    {0x018A, 0x0257},  // Ɗ ɗ
     // Capitals for the small capitals and the apical vowel
     {u'I', 0x027F},  // I ɿ
     {u'Y', 0x028F},  // Y ʏ

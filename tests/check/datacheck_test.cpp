@@ -369,6 +369,9 @@ const NonIpaCase nonIpaCases[] = {
     {"CyrillicInitial", 2, "х", "initial\tх\tx"},
     {"FullWidthLetter", 2, "ｋʰ", "initial\tｋʰ\tkʰ"},
     {"NoLikelyLetter", 3, "aж", "final\taж\t"},
+    {"TurnedE", 3, "ǝn", "final\tǝn\tən"},
+    {"CapitalisedOpenE", 3, "Ɛ", "final\tƐ\tɛ"},
+    {"CapitalisedEng", 2, "Ŋ", "initial\tŊ\tŋ"},
     // The IPA and its sinological extensions.
     {"IpaVowels", 3, "ɛɔəɐɿʅʮ", ""},
     {"SinologicalCapitals", 3, "A", ""},
