@@ -97,6 +97,7 @@ struct Options {
     std::optional<int> verticalMode;
     bool crlf = false;
     bool conventional = false;  // orders --conventional
+    bool marks = false;         // check --marks
     ExportRequest exported;
     Command command = Command::Tables;
 };
@@ -238,6 +239,8 @@ Options parse(const std::vector<std::string> &args)
             o.crlf = true;
         } else if (a == "--conventional") {
             o.conventional = true;
+        } else if (a == "--marks") {
+            o.marks = true;
         } else if (exportOption(a, value, o.exported)) {
             // taken as an option of export
         } else if (a.size() > 1 && a[0] == '-') {
@@ -266,6 +269,8 @@ Options parse(const std::vector<std::string> &args)
         throw UsageError{text(texts::cliNeedsTable)};
     if (o.conventional && o.command != Command::Orders)
         throw UsageError{text(texts::cliOnlyForOrders)};
+    if (o.marks && o.command != Command::Check)
+        throw UsageError{text(texts::cliOnlyForCheck)};
     checkExport(o);
     return o;
 }
@@ -596,6 +601,7 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
+        reportLeftOut();
         const Text lines = engine::formatInventories(state_.table, state_.orders);
         if (!lines.empty())
             print_.line(lines);
@@ -608,9 +614,21 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
+        reportLeftOut();
         print_.line(engine::formatCombinations(
             engine::combinationTable(state_.table, state_.orders, false)));
         return exitDone;
+    }
+
+    // How many records the sort leaves out with step 3's orders and why, on stderr as step 4's
+    // details say it; nothing when every record is sorted.
+    void reportLeftOut()
+    {
+        const Text summary =
+            check::leftOutSummary(check::leftOutRecords(state_.table, state_.orders),
+                                  &state_.table, u"\n");
+        if (!summary.empty())
+            message(err_, summary);
     }
 
     // Step 4's guard: false, with its message printed, when there are too few records to sort.
@@ -633,6 +651,7 @@ private:
         const std::size_t count = engine::sortRecords(state_, o_.mode);
         print_.lineUtf8(engine::formatSortedListUtf8(state_.sorted, count));
         message(err_, Text(texts::sortSucceeded) + engine::decimal(count));
+        reportLeftOut();
         return exitDone;
     }
 
@@ -643,9 +662,13 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
-        const std::vector<check::Finding> findings = check::checkData(state_.table, state_.orders);
-        if (!findings.empty())
-            print_.line(check::findingLines(findings, state_.table));
+        check::CheckOptions options;
+        options.marks = o_.marks;
+        const std::vector<check::Finding> findings =
+            check::checkData(state_.table, state_.orders, options);
+        // Line by line: the report of millions of records is never one text.
+        for (const check::Finding &f : findings)
+            check::findingLines(f, state_.table, [this](TextView line) { print_.line(line); });
         return exitDone;
     }
 
@@ -658,6 +681,7 @@ private:
         if (!sortGuardPasses())
             return exitRefused;
         engine::sortRecords(state_, o_.mode);
+        reportLeftOut();
         auto table = engine::generateVerticalTableUtf8(
             state_.sorted, static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)));
         if (!table) {
@@ -681,6 +705,7 @@ private:
                             e.options.contents == publish::Contents::Combinations;
         if (!tables && !sortGuardPasses())
             return exitRefused;
+        reportLeftOut();
         if (!tables) {
             engine::sortRecords(state_, o_.mode);
             if (state_.sorted.rowCount() == 0) {

@@ -49,6 +49,7 @@ inline constexpr T cliOnlyForExport = u" is only for the export command";  // op
 inline constexpr T cliExportNeedsFormat = u"export needs --format docx|odt|pdf|html|xlsx|rtf|txt";
 inline constexpr T cliExportNeedsOut = u"export needs --out FILE";
 inline constexpr T cliOnlyForOrders = u"--conventional is only for the orders command";
+inline constexpr T cliOnlyForCheck = u"--marks is only for the check command";
 inline constexpr T cliUsage =
     u"usage: tongyin-cli SOURCE [OPTIONS] COMMAND\n"
     u"       tongyin-cli --help | --version\n"
@@ -57,8 +58,8 @@ inline constexpr T cliUsage =
     u"         --fields LIST      ID,CHARACTER,INITIAL,FINAL,TONE field names\n"
     u"                            (default ID,zimu,sheng,yun,diao)\n"
     u"         --row-ids          the IDs are the row numbers 1..N\n"
-    u"COMMAND  tables | fields | analyse | orders [--conventional] | sort | vertical | check\n"
-    u"         | inventory | combinations | export\n"
+    u"COMMAND  tables | fields | analyse | orders [--conventional] | sort | vertical\n"
+    u"         | check [--marks] | inventory | combinations | export\n"
     u"OPTIONS  --initials T, --finals T, --tones T   order-box texts (@FILE reads a file)\n"
     u"         --mode N|LABEL     key order for steps 3 and 4 (0-5 or its label), default 0\n"
     u"         --vertical-mode N|LABEL   key order for step 5, default --mode\n"

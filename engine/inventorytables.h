@@ -17,7 +17,8 @@ namespace tongyin::engine {
 inline constexpr std::size_t defaultExampleCount = 4;
 
 // One value of an inventory: how many records carry it and the characters of its first
-// records in record order, each character once, blank characters skipped.
+// records in record order, each character once, blank characters skipped. A character is shown
+// alone, without the reading mark or note its field may hold (readCharacterMarks).
 struct InventoryRow {
     Text value;
     std::size_t count = 0;
@@ -54,7 +55,8 @@ struct ColumnGroup {
 // Rows the initials and columns the finals of the order lists (the finals regrouped by medial
 // class when asked, keeping their order within a class); each cell holds, per tone of the tone
 // list, the number of records and the character of the first record with a non-blank
-// character. Records whose initial, final or tone is in no list are not in the table.
+// character (alone, without its field's mark or note). Records whose initial, final or tone is
+// in no list are not in the table.
 struct CombinationTable {
     TextColumn initials;
     TextColumn finals;

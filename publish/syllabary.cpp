@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "engine/charactermarks.h"
 #include "publish/texts.h"
 
 namespace tongyin::publish {
@@ -378,31 +379,11 @@ Runs toneRuns(TextView value, Notation notation, bool grouped, std::size_t toneP
 
 MarkedField readMarks(TextView field)
 {
-    MarkedField m;
-    TextView v = field;
-    auto takeMark = [&m](TextView &s) {
-        if (s.size() > 1 && (s.back() == u'-' || s.back() == u'=')) {
-            m.underline = s.back() == u'-' ? Underline::Single : Underline::Double;
-            s.remove_suffix(1);
-        }
-    };
-    takeMark(v);
-    if (!v.empty()) {
-        const char16_t close = v.back();
-        const char16_t open = close == u')'    ? u'('
-                              : close == u'）' ? u'（'
-                              : close == u'}'  ? u'{'
-                                               : u'\0';
-        const std::size_t at = open ? v.find(open) : TextView::npos;
-        if (at != TextView::npos && at >= 1) {
-            m.note = v.substr(at);
-            v = v.substr(0, at);
-            if (m.underline == Underline::None)
-                takeMark(v);
-        }
-    }
-    m.base = v;
-    return m;
+    const engine::CharacterMarks m = engine::readCharacterMarks(field);
+    const Underline underline = m.reading == engine::ReadingMark::Colloquial ? Underline::Single
+                                : m.reading == engine::ReadingMark::Literary ? Underline::Double
+                                                                             : Underline::None;
+    return MarkedField{m.base, m.note, underline};
 }
 
 void appendHan(Runs &runs, TextView text, Run style)

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -12,8 +14,12 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <array>
+#include <bit>
+#include <limits>
+#include <optional>
 #include <utility>
 
+#include "check/report.h"
 #include "check/texts.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
@@ -25,50 +31,110 @@ namespace {
 using check::Finding;
 using check::FindingKind;
 
-constexpr int kindCount = 4;
+constexpr int kindCount = check::findingKindCount;
+constexpr int marksKind = static_cast<int>(FindingKind::Marks);
+constexpr int recordRole = Qt::UserRole;
 
 QString number(std::size_t n) { return QString::number(static_cast<qulonglong>(n)); }
 
-// The code points of a value, so that twins that look the same can be told apart.
-QString codePoints(engine::TextView value)
+QString codePoints(engine::TextView value) { return toQString(check::codePoints(value)); }
+
+QString valueWithCount(const engine::Text &v, std::size_t count)
 {
-    QStringList points;
-    const QString s = toQString(value);
-    for (char32_t c : s.toUcs4())
-        points
-            << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-    return points.join(QLatin1Char(' '));
+    return toQString(v) + toQString(texts::checkCodePointsBefore) + codePoints(v) +
+           toQString(texts::checkCodePointsAfter) + toQString(texts::checkValueCountBefore) +
+           number(count) + toQString(texts::checkValueCountAfter);
 }
 
 QString describe(const Finding &f, const engine::SyllableTable &t)
 {
+    const QString inventory = toQString(texts::checkInventoryLabels[static_cast<int>(f.inventory)]);
     switch (f.kind) {
     case FindingKind::LeftOut: {
-        QStringList reasons;
-        for (int bit = 0; bit < check::leftOutReasonCount; ++bit)
-            if (f.reasons & (1u << bit))
-                reasons << toQString(texts::leftOutReasonLabels[bit]);
-        return reasons.join(toQString(texts::checkReasonJoiner));
+        const int bit = std::countr_zero(f.reasons);
+        const QString reason =
+            bit < 3 ? toQString(texts::leftOutReasonLabels[bit])
+                    : inventory + QLatin1Char(' ') + toQString(f.value1) + QLatin1Char(' ') +
+                          toQString(texts::checkNotInOrderTails[static_cast<int>(f.inventory)]);
+        return reason + toQString(texts::checkGroupCountBefore) + number(f.records.size()) +
+               toQString(texts::checkGroupCountAfter);
     }
-    case FindingKind::LookAlike: {
-        auto value = [](const engine::Text &v, std::size_t count) {
-            return toQString(v) + toQString(texts::checkCodePointsBefore) + codePoints(v) +
-                   toQString(texts::checkCodePointsAfter) +
-                   toQString(texts::checkValueCountBefore) + number(count) +
-                   toQString(texts::checkValueCountAfter);
-        };
-        return toQString(texts::checkInventoryLabels[static_cast<int>(f.inventory)]) +
-               toQString(texts::checkLabelColon) + value(f.value1, f.value1Count) +
-               toQString(texts::checkLookAlikeJoiner) + value(f.value2, f.value2Count);
+    case FindingKind::LookAlike:
+        return inventory + toQString(texts::checkLabelColon) +
+               valueWithCount(f.value1, f.value1Count) + toQString(texts::checkLookAlikeJoiner) +
+               valueWithCount(f.value2, f.value2Count);
+    case FindingKind::NonIpa: {
+        QString text =
+            inventory + toQString(texts::checkLabelColon) + valueWithCount(f.value1, f.value1Count);
+        if (!f.value2.empty())
+            text += toQString(texts::checkNonIpaLikely) + toQString(f.value2);
+        return text;
     }
-    case FindingKind::Duplicate:
-        return toQString(texts::checkDuplicateBefore) + toQString(t.ids[f.records[0]]) +
-               toQString(texts::checkDuplicateMiddle) + toQString(t.ids[f.records[1]]) +
-               toQString(texts::checkDuplicateAfter);
+    case FindingKind::BlankInitial:
+        return toQString(texts::checkBlankInitialBefore) + toQString(texts::checkCodePointsBefore) +
+               codePoints(f.value1) + toQString(texts::checkCodePointsAfter) +
+               toQString(texts::checkValueCountBefore) + number(f.value1Count) +
+               toQString(texts::checkValueCountAfter) + toQString(texts::checkBlankInitialZero) +
+               toQString(f.value2);
+    case FindingKind::Duplicate: {
+        const QString first =
+            toQString(texts::checkDuplicateBefore) + toQString(t.ids[f.records[0]]);
+        if (f.records.size() > 21)
+            return first + toQString(texts::checkDuplicateManyBefore) +
+                   number(f.records.size() - 1) + toQString(texts::checkDuplicateManyAfter);
+        QStringList others;
+        for (std::size_t k = 1; k < f.records.size(); ++k)
+            others << toQString(t.ids[f.records[k]]);
+        return first + toQString(texts::checkDuplicateMiddle) +
+               others.join(toQString(texts::checkIdJoiner)) + toQString(texts::checkDuplicateAfter);
+    }
     case FindingKind::Character:
         return toQString(texts::checkCharacterBefore) + toQString(t.characters[f.records[0]]);
+    case FindingKind::EmptyCharacter:
+        return toQString(texts::checkEmptyCharacter) + toQString(f.value2);
+    case FindingKind::Marks:
+        return toQString(texts::checkMarkLabels[static_cast<int>(f.mark)]) +
+               toQString(texts::checkLabelColon) + number(f.value1Count) +
+               toQString(texts::checkMarkCountAfter);
     }
     return {};
+}
+
+QString moreLine(std::size_t more)
+{
+    return toQString(texts::checkMoreBefore) + number(more) + toQString(texts::checkMoreAfter);
+}
+
+// The lines below a finding: its records (a record's position), each run of a value's first
+// records followed by the count of those not listed (a text), at most limit records a run.
+struct ChildLine {
+    std::optional<std::size_t> record;
+    QString more;
+};
+std::vector<ChildLine> childLines(const Finding &f, std::size_t limit)
+{
+    std::vector<ChildLine> lines;
+    auto run = [&](std::size_t from, std::size_t to, std::size_t total) {
+        const std::size_t shown = std::min(to - from, limit);
+        for (std::size_t k = from; k < from + shown; ++k)
+            lines.push_back({f.records[k], {}});
+        if (total > shown)
+            lines.push_back({std::nullopt, moreLine(total - shown)});
+    };
+    switch (f.kind) {
+    case FindingKind::LookAlike:
+        run(0, f.value1Records, f.value1Count);
+        run(f.value1Records, f.records.size(), f.value2Count);
+        break;
+    case FindingKind::NonIpa:
+    case FindingKind::BlankInitial:
+        run(0, f.records.size(), f.value1Count);
+        break;
+    default:
+        run(0, f.records.size(), f.records.size());
+        break;
+    }
+    return lines;
 }
 
 // The selected lines of a list as text: a finding's description, a record's five cells
@@ -89,21 +155,27 @@ QString selectedText(const QTreeWidget &list)
     return text;
 }
 
-// A look-alike names the first records of its second value; the line that counts the rest.
-QString moreRecords(const Finding &f)
-{
-    const std::size_t listed = f.records.size() - 1;
-    if (f.kind != FindingKind::LookAlike || f.value2Count <= listed)
-        return {};
-    return toQString(texts::checkMoreBefore) + number(f.value2Count - listed) +
-           toQString(texts::checkMoreAfter);
-}
-
 QStringList recordCells(const engine::SyllableTable &t, std::size_t r)
 {
     return {toQString(t.ids[r]), toQString(t.characters[r]), toQString(t.initials[r]),
             toQString(t.finals[r]), toQString(t.tones[r])};
 }
+
+// Enter on a line activates it as a double-click does, whatever the style says.
+class FindingList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+            emit itemActivated(currentItem(), 0);
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -113,16 +185,18 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
 {
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(toQString(texts::checkDialogTitle));
-    resize(760, 520);
+    // Wide enough for the tabs of every kind side by side.
+    resize(980, 560);
 
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
         ++counts[static_cast<int>(f.kind)];
+    const std::size_t problems = findings_.size() - counts[marksKind];
 
     auto *layout = new QVBoxLayout(this);
     auto *summary = new QLabel(toQString(texts::checkSummaryRecords) + number(table.size()) +
-                                   toQString(texts::checkSummaryFindings) +
-                                   number(findings_.size()) + toQString(texts::checkSummaryAfter),
+                                   toQString(texts::checkSummaryFindings) + number(problems) +
+                                   toQString(texts::checkSummaryAfter),
                                this);
     summary->setObjectName(QStringLiteral("CheckSummary"));
     summary_ = summary->text();
@@ -135,10 +209,11 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     for (engine::TextView h : texts::checkRecordColumns)
         headers << toQString(h);
     for (int k = 0; k < kindCount; ++k) {
-        auto *list = new QTreeWidget(kinds_);
+        auto *list = new FindingList(kinds_);
         list->setObjectName(QStringLiteral("CheckList") + QString::number(k + 1));
         list->setHeaderLabels(headers);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setExpandsOnDoubleClick(false);
         // Ctrl+C in a list copies what is selected there.
         auto *copySelected = new QAction(list);
         copySelected->setObjectName(QStringLiteral("CheckCopySelected"));
@@ -147,12 +222,17 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
         connect(copySelected, &QAction::triggered, list,
                 [list] { QApplication::clipboard()->setText(selectedText(*list)); });
         list->addAction(copySelected);
+        connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item, int) {
+            if (const auto record = recordOf(*item))
+                emit recordActivated(static_cast<qulonglong>(*record));
+        });
         lists_.push_back(list);
         const QString title = toQString(texts::checkKindTitles[k]) +
                               toQString(texts::checkCountBefore) + number(counts[k]) +
                               toQString(texts::checkCountAfter);
         kinds_->addTab(list, title);
     }
+    kinds_->setTabVisible(marksKind, false);
 
     // The lists show the first findings of a kind; the copied text holds them all.
     std::array<std::size_t, kindCount> shown{};
@@ -163,10 +243,16 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
         auto *item = new QTreeWidgetItem(lists_[k], QStringList{describe(f, table)});
         item->setFirstColumnSpanned(true);
         item->setExpanded(true);
-        for (std::size_t r : f.records)
-            new QTreeWidgetItem(item, recordCells(table, r));
-        if (const QString more = moreRecords(f); !more.isEmpty())
-            new QTreeWidgetItem(item, QStringList{more});
+        if (!f.records.empty())
+            item->setData(0, recordRole, static_cast<qulonglong>(f.records[0]));
+        for (const ChildLine &line : childLines(f, checkDialogRecordLimit)) {
+            if (line.record) {
+                auto *child = new QTreeWidgetItem(item, recordCells(table, *line.record));
+                child->setData(0, recordRole, static_cast<qulonglong>(*line.record));
+            } else {
+                (new QTreeWidgetItem(item, QStringList{line.more}))->setFirstColumnSpanned(true);
+            }
+        }
     }
     for (int k = 0; k < kindCount; ++k) {
         if (shown[k] > checkDialogListLimit) {
@@ -178,13 +264,24 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
         }
     }
 
+    marksSwitch_ = new QCheckBox(toQString(texts::checkShowMarks), this);
+    marksSwitch_->setObjectName(QStringLiteral("CheckShowMarks"));
+    connect(marksSwitch_, &QCheckBox::toggled, this, [this](bool on) {
+        kinds_->setTabVisible(marksKind, on);
+        if (on)
+            kinds_->setCurrentIndex(marksKind);
+    });
+    layout->addWidget(marksSwitch_);
+
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *copy =
         buttons->addButton(toQString(texts::checkCopyButton), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("CheckCopyBtn"));
+    copy->setAutoDefault(false);
     QPushButton *close =
         buttons->addButton(toQString(texts::checkCloseButton), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("CheckCloseBtn"));
+    close->setAutoDefault(false);
     connect(copy, &QPushButton::clicked, this, &CheckDialog::copyReport);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -195,25 +292,36 @@ QTreeWidget *CheckDialog::list(check::FindingKind kind) const
     return lists_[static_cast<std::size_t>(kind)];
 }
 
-const QString &CheckDialog::reportText() const
+std::optional<std::size_t> CheckDialog::recordOf(const QTreeWidgetItem &item)
 {
-    if (!reportText_.isNull())
-        return reportText_;
-    // Made when first asked for: at a million findings it is tens of megabytes.
-    std::array<QString, kindCount> sections;
-    for (const Finding &f : findings_) {
-        QString &section = sections[static_cast<int>(f.kind)];
-        section += describe(f, table_) + QLatin1Char('\n');
-        for (std::size_t r : f.records)
-            section += QLatin1Char('\t') + recordCells(table_, r).join(QLatin1Char('\t')) +
-                       QLatin1Char('\n');
-        if (const QString more = moreRecords(f); !more.isEmpty())
-            section += QLatin1Char('\t') + more + QLatin1Char('\n');
+    const QVariant v = item.data(0, recordRole);
+    if (!v.isValid())
+        return std::nullopt;
+    return static_cast<std::size_t>(v.toULongLong());
+}
+
+QString CheckDialog::reportText() const
+{
+    if (sections_.empty()) {
+        // Made when first asked for: at a million findings it is tens of megabytes.
+        sections_.resize(kindCount);
+        for (const Finding &f : findings_) {
+            QString &section = sections_[static_cast<std::size_t>(f.kind)];
+            section += describe(f, table_) + QLatin1Char('\n');
+            for (const ChildLine &line : childLines(f, std::numeric_limits<std::size_t>::max())) {
+                section += QLatin1Char('\t');
+                section += line.record ? recordCells(table_, *line.record).join(QLatin1Char('\t'))
+                                       : line.more;
+                section += QLatin1Char('\n');
+            }
+        }
     }
-    reportText_ = summary_ + QLatin1Char('\n');
+    QString text = summary_ + QLatin1Char('\n');
     for (int k = 0; k < kindCount; ++k)
-        reportText_ += QLatin1Char('\n') + kinds_->tabText(k) + QLatin1Char('\n') + sections[k];
-    return reportText_;
+        if (kinds_->isTabVisible(k))
+            text += QLatin1Char('\n') + kinds_->tabText(k) + QLatin1Char('\n') +
+                    sections_[static_cast<std::size_t>(k)];
+    return text;
 }
 
 void CheckDialog::copyReport() { QApplication::clipboard()->setText(reportText()); }

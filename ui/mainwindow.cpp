@@ -297,8 +297,26 @@ void MainWindow::checkData()
         engine::OrderLists orders;
         engine::readOrderLists(orders, boxText(*boxes[0]), boxText(*boxes[1]), boxText(*boxes[2]),
                                {});
-        auto *dialog = new CheckDialog(state_.table, check::checkData(state_.table, orders), this);
+        check::CheckOptions options;
+        options.marks = true;  // the dialog's switch shows them
+        auto *dialog =
+            new CheckDialog(state_.table, check::checkData(state_.table, orders, options), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // A finding leads to its record in the grid that shows the records, the current tab's
+        // when it does; the dialog stays open where it was.
+        connect(dialog, &CheckDialog::recordActivated, this, [this](qulonglong record) {
+            const int current = pages_->currentIndex();
+            WorkflowPanel *shown = nullptr;
+            if (current >= 0 && current < 3 && panels_[current]->showsRecordsOf(state_.table))
+                shown = panels_[current];
+            for (WorkflowPanel *p : panels_)
+                if (!shown && p->showsRecordsOf(state_.table))
+                    shown = p;
+            if (!shown)
+                return;
+            pages_->setCurrentIndex(static_cast<int>(shown->kind()));
+            shown->showRecord(static_cast<std::size_t>(record));
+        });
         dialog->open();
     } catch (const std::bad_alloc &) {
         messages_.show(texts::outOfMemory);

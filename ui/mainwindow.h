@@ -56,7 +56,8 @@ public:
     void selectAll();
     // After a separator: the data check over the shared state, with the current tab's order
     // boxes read as step 3 reads them (the shared orders stay as they are); its findings in a
-    // CheckDialog, or a message when no record is loaded.
+    // CheckDialog, or a message when no record is loaded. A record chosen in the dialog is
+    // selected in the grid that shows the load (its tab brought to the front).
     void checkData();
     // What the current tab's own steps made, in an ExportDialog: its step 4 (in the key order
     // that step sorted by, with the orders it read) since its last load, and its records with

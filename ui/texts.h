@@ -94,8 +94,10 @@ inline constexpr T checkSummaryRecords = u"共检查 ";          // + record cou
 inline constexpr T checkSummaryFindings = u" 条记录，发现 ";  // + finding count
 inline constexpr T checkSummaryAfter = u" 项问题。";
 // One list per kind of finding, in the order of check::FindingKind; each title gets its count.
-inline constexpr std::array<T, 4> checkKindTitles = {u"未排入同音字汇", u"形近的值", u"重复的记录",
-                                                     u"可疑的字目"};
+inline constexpr std::array<T, 8> checkKindTitles = {
+    u"未排入同音字汇", u"形近的值",   u"非国际音标字母", u"空白的声母",
+    u"重复的记录",     u"可疑的字目", u"空的字目",       u"字目的标记和注释"};
+inline constexpr T checkShowMarks = u"列出已识别的字目标记和注释（白读 -、文读 =、括号中的注释）";
 inline constexpr T checkCountBefore = u"（";
 inline constexpr T checkCountAfter = u"）";
 inline constexpr std::array<T, 5> checkRecordColumns = {u"ID", u"字目", u"声", u"韵", u"调"};
@@ -112,12 +114,34 @@ inline constexpr T checkLookAlikeJoiner = u" ／ ";
 inline constexpr T checkMoreBefore = u"……另有 ";  // + count of records not listed
 inline constexpr T checkMoreAfter = u" 条";
 inline constexpr T checkDuplicateBefore = u"ID ";      // + first ID
-inline constexpr T checkDuplicateMiddle = u" 与 ID ";  // + repeat's ID
+inline constexpr T checkDuplicateMiddle = u" 与 ID ";  // + the other records' IDs
 inline constexpr T checkDuplicateAfter = u" 的字目、声、韵、调都相同";
+inline constexpr T checkIdJoiner = u"、";
+inline constexpr T checkDuplicateManyBefore = u" 与另外 ";  // + count of the other records
+inline constexpr T checkDuplicateManyAfter = u" 条记录的字目、声、韵、调都相同";
+// A left-out group: inventory label, the value, and the tail; or the empty reason's label.
+// Index = check::Inventory.
+inline constexpr std::array<T, 3> checkNotInOrderTails = {u"不在声母排序中", u"不在韵母排序中",
+                                                          u"不在声调排序中"};
+inline constexpr T checkGroupCountBefore = u"：";  // + count
+inline constexpr T checkGroupCountAfter = u" 条";
+inline constexpr T checkNonIpaLikely = u"，可能应为 ";  // + the likely IPA spelling
+inline constexpr T checkBlankInitialBefore = u"声母只有空白";
+inline constexpr T checkBlankInitialZero = u"，零声母可写作 ";        // + the zero-initial sign
+inline constexpr T checkEmptyCharacter = u"字目为空；不知其字可填 ";  // + □
+// Index = check::MarkKind.
+inline constexpr std::array<T, 3> checkMarkLabels = {u"白读标记（-）", u"文读标记（=）",
+                                                     u"括号中的注释"};
+inline constexpr T checkMarkCountAfter = u" 个字目";
 inline constexpr T checkCharacterBefore = u"字目：";          // + the value
 inline constexpr T checkListCappedBefore = u"此处只列出前 ";  // + limit
 inline constexpr T checkListCappedAfter = u" 项；“复制全部”可得到全部各项。";
 inline constexpr T checkCopyButton = u"复制全部";
+// Ctrl+F on the grid.
+inline constexpr T findRecordTitle = u"查找记录";
+inline constexpr T findRecordLabel = u"ID 或字目：";
+inline constexpr T findRecordNoneBefore = u"没有 ID 或字目为“";  // + the text
+inline constexpr T findRecordNoneAfter = u"”的记录。";
 inline constexpr T checkCloseButton = u"关闭";
 
 // ---- Export: the pop-up menu's item, its dialog ------------------------------------------

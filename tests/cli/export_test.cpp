@@ -70,7 +70,9 @@ TEST_F(Export, PlainTextIsTheVerticalText)
         const Result r = run(exported);
         EXPECT_EQ(r.status, exitDone) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, engine::toUtf8(texts::exportSucceeded) + path("out.txt") + "\n");
+        // What vertical says of records left out, then the file saved.
+        EXPECT_EQ(r.err,
+                  expected.err + engine::toUtf8(texts::exportSucceeded) + path("out.txt") + "\n");
         EXPECT_EQ(readFile(dir_ / "out.txt"), expected.out) << ::testing::PrintToString(extra);
     }
 }
@@ -140,16 +142,22 @@ TEST_F(Export, RefusedWrites)
 TEST_F(Export, RefusedStepWritesNothing)
 {
     writeFile(dir_ / "one.tsv", "ID\tzimu\tsheng\tyun\tdiao\n1\t巴\tp\ta\t55\n");
-    const std::pair<std::vector<std::string>, engine::TextView> cases[] = {
-        {{"--tsv", path("one.tsv")}, texts::sortNeedsRecords},
-        {{"--tsv", path("t.tsv"), "--initials", "x"}, texts::verticalNeedsSort},
+    const struct {
+        std::vector<std::string> source;
+        std::string leftOut;  // what is said first of the records left out
+        engine::TextView why;
+    } cases[] = {
+        {{"--tsv", path("one.tsv")}, "", texts::sortNeedsRecords},
+        {{"--tsv", path("t.tsv"), "--initials", "x"},
+         "有 8 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：8 条\n",
+         texts::verticalNeedsSort},
     };
-    for (const auto &[source, why] : cases) {
+    for (const auto &[source, leftOut, why] : cases) {
         std::vector<std::string> args = source;
         args.insert(args.end(), {"export", "--format", "docx", "--out", path("none.docx")});
         const Result r = run(args);
         EXPECT_EQ(r.status, exitRefused);
-        EXPECT_EQ(r.err, engine::toUtf8(why) + "\n");
+        EXPECT_EQ(r.err, leftOut + engine::toUtf8(why) + "\n");
         EXPECT_FALSE(std::filesystem::exists(dir_ / "none.docx"));
     }
 }
@@ -212,11 +220,12 @@ TEST_F(Export, InventoryAndCombinationsInEveryFormat)
         const char *what;
         std::vector<std::string> lines;  // each found in the text, in this order
     } cases[] = {
+        // The example characters alone, without their fields' marks and notes (疤- 爸(俗)).
         {"inventory",
-         {"声母\t字数\t例字", "p\t5\t巴疤-爸(俗)鼻", "呼\t韵母\t字数\t例字", "开口\ta\t4",
+         {"声母\t字数\t例字", "p\t5\t巴疤爸鼻", "呼\t韵母\t字数\t例字", "开口\ta\t4",
           "声调\t字数\t例字", "55\t5", "44\t0"}},
         {"combinations",
-         {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t[55]巴[21]爸(俗)\t\t[55]悲[22]鼻"}},
+         {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t[55]巴[21]爸\t\t[55]悲[22]鼻"}},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(run({"--tsv", path("t.tsv"), "export", "--what", c.what, "--format", "txt",
