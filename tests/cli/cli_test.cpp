@@ -67,12 +67,12 @@ TEST_F(Cli, AnalyseOrdersSortVertical)
     // The records left out, how many and why, as step 4's details say it.
     EXPECT_EQ(r.err, "排序成功，字表共包含字目的个数为：7\n"
                      "有 1 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
-                     "声母不在声母排序中：1 条\n声调不在声调排序中：1 条\n");
+                     "声母不在声母排序中：1 条（s）\n声调不在声调排序中：1 条（33）\n");
 
     r = run({"--tsv", t, "vertical", "--finals", "a", "--crlf"});
     EXPECT_EQ(r.out, "a\r\n\r\np[55]巴疤[21]爸\r\nt[55]搭\r\n");
     EXPECT_EQ(r.err, "有 4 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
-                     "韵母不在韵母排序中：4 条\n");
+                     "韵母不在韵母排序中：4 条（ɐi、ei）\n");
     r = run({"--tsv", t, "vertical"});
     EXPECT_EQ(r.err, "") << "nothing left out, nothing said";
 
@@ -107,7 +107,7 @@ TEST_F(Cli, RefusalsAndTheirStatuses)
     EXPECT_EQ(r.status, exitRefused);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "有 8 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
-                     "声调不在声调排序中：8 条\n"
+                     "声调不在声调排序中：8 条（55、21、22、33）\n"
                      "您还没有排序同音字汇，不能进行这步操作！\n");
 }
 
@@ -448,8 +448,8 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
     const std::string t = tsv("t.tsv");
     // What the sort would leave out is said on stderr, as for sort.
     const std::string leftOut = "有 1 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
-                                "声母不在声母排序中：1 条\n韵母不在韵母排序中：1 条\n"
-                                "声调不在声调排序中：1 条\n";
+                                "声母不在声母排序中：1 条（j）\n韵母不在韵母排序中：1 条（ɐt）\n"
+                                "声调不在声调排序中：1 条（5）\n";
     const struct {
         const char *name;
         std::vector<std::string> args;
@@ -468,8 +468,8 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
           "inventory"},
          "initial\ts\t1\t四\r\ninitial\tp\t5\t巴疤爸鼻\r\nfinal\tei\t3\t鼻悲四\r\n"
          "final\tx\t0\t\r\ntone\t33\t1\t四\r\n",
-         "有 7 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：2 条\n"
-         "韵母不在韵母排序中：5 条\n声调不在声调排序中：7 条\n"},
+         "有 7 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：2 条（t）\n"
+         "韵母不在韵母排序中：5 条（a、ɐi）\n声调不在声调排序中：7 条（55、21、22）\n"},
         {"CombinationsStepTwoOrders",
          {"--tsv", t, "combinations"},
          "声\\韵\ta\tɐi\tei\np\t[55]巴[21]爸\t\t[55]悲[22]鼻\nt\t[55]搭\t[55]低\t\n"
@@ -478,8 +478,8 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
         {"CombinationsOrdersGiven",
          {"--tsv", t, "--initials", "p", "--finals", "ei a", "--tones", "22 55", "combinations"},
          "声\\韵\tei\ta\np\t[22]鼻[55]悲\t[55]巴\n",
-         "有 4 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：3 条\n"
-         "韵母不在韵母排序中：1 条\n声调不在声调排序中：2 条\n"},
+         "有 4 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：3 条（t、s）\n"
+         "韵母不在韵母排序中：1 条（ɐi）\n声调不在声调排序中：2 条（21、33）\n"},
         {"ConventionalFromStepTwo",
          {"--tsv", t, "orders", "--conventional"},
          " p t s\n a ɐi ei\n 55 21 22 33\n",
