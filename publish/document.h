@@ -49,8 +49,9 @@ struct SheetHint {
     std::vector<ColumnKind> columns;  // Table: what each column holds (text where none is said)
     // Table: a part of one longer table with the other parts of its sheet that have the same
     // keyHead. The heading above each part becomes a first column so headed, the parts share
-    // one head row, their columns matched by their heads' text, and cornerHead heads the column
-    // of the row heads (the table's own corner is empty).
+    // one head row, their columns matched by their heads' text. A cornerHead says that the
+    // first column holds row heads (kept in view) and heads it where the table's corner is
+    // empty.
     Text keyHead;
     Text cornerHead;
     // Table: the same rows as the table before it, more columns: written to its right, its

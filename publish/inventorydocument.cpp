@@ -129,6 +129,7 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
             doc.blocks.push_back(Block{Block::Kind::Paragraph, han(classes), {}});
         Block block{Block::Kind::Table, {}, {}};
         block.workbook.beside = !first;
+        block.workbook.cornerHead = Text(texts::combinationCorner);
         first = false;
         block.workbook.columns.assign(page.size + 1, options.content == engine::CellContent::Counts
                                                          ? ColumnKind::Number

@@ -109,21 +109,29 @@ private:
     static inline struct sigaction previous_[std::size(signals)];
 };
 
-// A write past the file-size limit fails with EFBIG, reported, instead of ending the program.
-class FileSizeSignalIgnored {
+// A write past the file-size limit fails with EFBIG instead of ending the program, and is
+// noted: the library does not check the writes of its own temporary files, and would make a
+// workbook of what they kept.
+class FileSizeWatch {
 public:
-    FileSizeSignalIgnored()
+    FileSizeWatch()
     {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, &previous_);
+        passed_.store(false);
+        struct sigaction note {};
+        note.sa_handler = onSignal;
+        sigemptyset(&note.sa_mask);
+        ::sigaction(SIGXFSZ, &note, &previous_);
     }
-    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
-    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+    ~FileSizeWatch() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeWatch(const FileSizeWatch &) = delete;
+    FileSizeWatch &operator=(const FileSizeWatch &) = delete;
+
+    bool passed() const { return passed_.load(); }
 
 private:
+    static void onSignal(int) { passed_.store(true); }
+
+    static inline std::atomic<bool> passed_{false};
     struct sigaction previous_ {};
 };
 
@@ -876,7 +884,8 @@ Outcome fillWorkbook(lxw_workbook *book, const Document &doc)
             if (!frozen) {
                 // The first table's head stays in view, with its key columns, and filters it.
                 frozen = true;
-                const std::size_t keyColumns = !g.keyHead.empty() ? 2 : g.beside ? 1 : 0;
+                const bool rowHeads = !g.parts.front().table->workbook.cornerHead.empty();
+                const std::size_t keyColumns = !g.keyHead.empty() ? 2 : rowHeads ? 1 : 0;
                 worksheet_freeze_panes(sheet, static_cast<lxw_row_t>(head + 1),
                                        static_cast<lxw_col_t>(keyColumns));
                 worksheet_autofilter(sheet, static_cast<lxw_row_t>(head), 0,
@@ -942,8 +951,9 @@ RenderResult renderXlsx(const Document &doc)
         return failed(Format::Xlsx);
     ::close(fd);
     const int slot = Leftovers::hold(path);
-    FileSizeSignalIgnored quiet;
+    FileSizeWatch size;
     Outcome out = writeWorkbook(doc, path, folder.string());
+    out.ok = out.ok && !size.passed();
     RenderResult r;
     if (out.ok) {
         std::ifstream in(path, std::ios::binary);
@@ -975,7 +985,7 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
     if (fd < 0)
         return {false, Text(texts::exportCannotCreate) + targetText};
     const int slot = Leftovers::hold(path);
-    FileSizeSignalIgnored quiet;
+    FileSizeWatch size;
     auto fail = [&](Text message) -> WriteResult {
         ::unlink(path.c_str());
         Leftovers::release(slot);
@@ -988,8 +998,9 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
     bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
     ::close(fd);
     errno = 0;
-    const Outcome out = ok ? writeWorkbook(doc, path, folder.string()) : Outcome{};
-    const int writeError = errno;
+    Outcome out = ok ? writeWorkbook(doc, path, folder.string()) : Outcome{};
+    const int writeError = size.passed() ? EFBIG : errno;
+    out.ok = out.ok && !size.passed();
     if (!out.ok) {
         if (!out.message.empty())
             return fail(out.message);
