@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -294,12 +295,17 @@ struct Put {
 
 class SheetWriter {
 public:
-    SheetWriter(lxw_worksheet *sheet, Formats &formats, Text &failure)
-        : sheet_(sheet), formats_(formats), failure_(failure)
+    SheetWriter(lxw_worksheet *sheet, Formats &formats, const Document &doc, Text &failure)
+        : sheet_(sheet), formats_(formats), doc_(doc), failure_(failure)
     {
+        // Rows as high as the body's text needs; higher where a row says so.
+        worksheet_set_default_row(sheet_, lineHeight(doc_.bodyPoints), LXW_FALSE);
     }
 
     std::size_t row() const { return row_; }
+
+    // The widths of the columns the next rows go in, for the height of their wrapped text.
+    void setWidths(const std::vector<double> &widths) { widths_ = widths; }
 
     // A row of cells; a cell that does not fit one cell goes on in the rows below it.
     bool put(const std::vector<Put> &cells)
@@ -316,6 +322,19 @@ public:
             return false;
         }
         for (std::size_t k = 0; k < height; ++k) {
+            double points = 0;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const Put &c = cells[i];
+                if (c.number)
+                    continue;
+                const Runs *text = !pieces[i].empty()
+                                       ? (k < pieces[i].size() ? &pieces[i][k] : nullptr)
+                                       : (k == 0 ? c.runs : nullptr);
+                if (text)
+                    points = std::max(points, heightOf(*text, c.role, c.column));
+            }
+            if (points > lineHeight(doc_.bodyPoints) + 0.01)
+                worksheet_set_row(sheet_, static_cast<lxw_row_t>(row_ + k), points, nullptr);
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const Put &c = cells[i];
                 if (c.column >= maxColumns) {
@@ -347,6 +366,26 @@ public:
     void skipRow() { ++row_; }
 
 private:
+    // A CJK face's line is about one and a half times its size; a cell adds a little.
+    static double lineHeight(double points, double lines = 1) { return lines * points * 1.5 + 2; }
+
+    // The height a cell's text takes: its largest size's line, as many times as it wraps.
+    double heightOf(const Runs &runs, Role role, std::size_t column) const
+    {
+        double size = 0;
+        for (const Run &r : runs)
+            size = std::max(size, r.small ? doc_.smallPoints : doc_.bodyPoints);
+        if (role == Role::Heading)
+            size = doc_.headingPoints;
+        if (role == Role::Title)
+            size = doc_.titlePoints;
+        if (role != Role::Cell && role != Role::Line)
+            return lineHeight(size);
+        const double width = column < widths_.size() ? widths_[column] : 8.43;
+        const double lines = std::ceil(displayWidth(runs) / std::max(1.0, width - 1.5));
+        return lineHeight(size, std::max(1.0, lines));
+    }
+
     lxw_error write(lxw_row_t row, lxw_col_t col, const Runs &runs, Role role)
     {
         if (runs.empty())
@@ -376,8 +415,10 @@ private:
 
     lxw_worksheet *sheet_;
     Formats &formats_;
+    const Document &doc_;
     Text &failure_;
     std::size_t row_ = 0;
+    std::vector<double> widths_;
     std::vector<std::string> texts_;
     std::vector<lxw_rich_string_tuple> tuples_;
     std::vector<lxw_rich_string_tuple *> pointers_;
@@ -679,22 +720,28 @@ public:
             if (col.hasMark)
                 g_.widths[col.markAt] = std::max(g_.widths[col.markAt], 4.4);
         }
+        // A column no wider than about fourteen Han characters; longer text wraps.
+        constexpr double maxWidth = 30;
         for (std::size_t c = 0; c < g_.width; ++c) {
-            g_.wrap[c] = g_.widths[c] > 50;
-            g_.widths[c] = std::min(50.0, g_.widths[c] * 1.05 + 2);
+            g_.wrap[c] = g_.widths[c] > maxWidth;
+            g_.widths[c] = std::min(maxWidth, g_.widths[c] * 1.05 + 2);
         }
     }
 
     bool write(std::size_t &headRow, std::size_t &lastRow)
     {
         if (g_.labels) {
+            // Each label over the first column of its part, once where parts of one label follow.
             cells_.clear();
-            for (const Part &p : g_.parts)
-                if (p.label)
+            const Runs *previous = nullptr;
+            for (const Part &p : g_.parts) {
+                if (p.label && !(previous && plainText(*previous) == plainText(p.label->runs)))
                     cells_.push_back(Put{g_.columns[p.columns[p.columns.size() > 1 ? 1 : 0]].at,
                                          &p.label->runs,
                                          Role::Heading,
                                          {}});
+                previous = p.label ? &p.label->runs : nullptr;
+            }
             if (!w_.put(cells_))
                 return false;
         }
@@ -728,6 +775,7 @@ public:
                     if (!g_.keyHead.empty())
                         cells_.push_back(Put{0, p.heading ? &p.heading->runs : &none, role(0), {}});
                     addCells(p, r, 0);
+                    fillBlanks();
                     if (!w_.put(cells_))
                         return false;
                 }
@@ -738,6 +786,18 @@ public:
 
 private:
     Role role(std::size_t at) const { return g_.wrap[at] ? Role::Cell : Role::Field; }
+
+    // The columns of the grid that a part has not: empty cells with the grid's rules.
+    void fillBlanks()
+    {
+        present_.assign(g_.width, false);
+        for (const Put &c : cells_)
+            present_[c.column] = true;
+        static const Runs none;
+        for (std::size_t c = 0; c < g_.width; ++c)
+            if (!present_[c])
+                cells_.push_back(Put{c, &none, Role::Field, {}});
+    }
 
     void addCells(const Part &p, std::size_t r, std::size_t from)
     {
@@ -771,6 +831,7 @@ private:
     Grid &g_;
     SheetWriter &w_;
     std::vector<Put> cells_;
+    std::vector<bool> present_;
     Split split_;
     std::vector<Split> splits_;
 };
@@ -852,11 +913,16 @@ Outcome fillWorkbook(lxw_workbook *book, const Document &doc)
         lxw_worksheet *sheet = workbook_add_worksheet(book, nameUtf8.c_str());
         if (!sheet)
             return out;
+        // Excel's paper 13 is ISO B5 (176 × 250 mm); 34 would be the B5 envelope.
         worksheet_set_paper(sheet, doc.page == PageSize::B5 ? 13 : 9);
-        worksheet_fit_to_pages(sheet, 1, 0);
         worksheet_set_footer(sheet, "&C&P / &N");
 
-        SheetWriter w(sheet, formats, out.message);
+        SheetWriter w(sheet, formats, doc, out.message);
+        // Lines within the page between the default margins, in LibreOffice's wider measure of
+        // a column (Excel's character is about three quarters of it).
+        const double lineWidth = doc.page == PageSize::B5 ? 58 : 70;
+        if (s.lines && s.grids.empty())
+            w.setWidths({lineWidth});
         if (titleInCell(s) && !w.put({Put{0, &title->runs, Role::Title, {}}}))
             return out;
         if (!pageHead.empty())
@@ -874,6 +940,7 @@ Outcome fillWorkbook(lxw_workbook *book, const Document &doc)
             Grid &g = s.grids[item.grid];
             GridWriter gw(g, w);
             gw.measure();
+            w.setWidths(g.widths);
             std::size_t head = 0, last = 0;
             if (!gw.write(head, last))
                 return out;
@@ -893,6 +960,8 @@ Outcome fillWorkbook(lxw_workbook *book, const Document &doc)
                                      static_cast<lxw_col_t>(g.width - 1));
                 worksheet_repeat_rows(sheet, static_cast<lxw_row_t>(head),
                                       static_cast<lxw_row_t>(head));
+                if (keyColumns)
+                    worksheet_repeat_columns(sheet, 0, static_cast<lxw_col_t>(keyColumns - 1));
             }
             w.skipRow();  // an empty row after each table
         }
@@ -900,7 +969,17 @@ Outcome fillWorkbook(lxw_workbook *book, const Document &doc)
             worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                  widths[c], nullptr);
         if (s.lines && s.grids.empty())
-            worksheet_set_column(sheet, 0, 0, 100, nullptr);
+            worksheet_set_column(sheet, 0, 0, lineWidth, nullptr);
+        // A narrow sheet is printed a page wide; a wide one across pages in landscape, its head
+        // and its key columns on each.
+        double total = 0;
+        for (double width : widths)
+            total += width;
+        if (total > 120) {
+            worksheet_set_landscape(sheet);
+        } else {
+            worksheet_fit_to_pages(sheet, 1, 0);
+        }
     }
     out.ok = true;
     return out;
