@@ -253,6 +253,22 @@ TEST(Workbook, ExcelsLimitsAreNamedAndNothingIsLeft)
     }
 }
 
+// The workbook is made beside its target: a temporary folder that does not exist is no matter.
+TEST(Workbook, NeedsNoTemporaryFolder)
+{
+    test::TempDir dir;
+    const char *before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
+    const WriteResult r = writeDocument(tallTable(3), Format::Xlsx, dir / "x.xlsx");
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(r.ok) << engine::toUtf8(r.message);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"x.xlsx"});
+}
+
 // Enough rows that a write takes a while.
 const Document &largeTable()
 {
