@@ -453,6 +453,7 @@ struct Grid {
     std::vector<double> widths;
     std::vector<bool> wrap;
     bool labels = false;
+    bool tooWide = false;  // more columns than a sheet has: refused, never laid out
 };
 
 // A sheet's contents in order: rows of their own (headings, lines) and grids.
@@ -514,6 +515,11 @@ void joinKeyed(Grid &g, Part &p)
         rowHeads.kind = kindOf(t, 0);
         g.columns = {std::move(key), std::move(rowHeads)};
     }
+    g.parts.push_back(p);
+    if (g.tooWide || g.columns.size() > maxColumns) {
+        g.tooWide = true;
+        return;
+    }
     // Each head after the one before it among the grid's, or at the end: the parts' common
     // order wherever they agree.
     const std::vector<Text> keys = headKeys(t);
@@ -532,12 +538,16 @@ void joinKeyed(Grid &g, Part &p)
         g.columns.insert(g.columns.begin() + static_cast<std::ptrdiff_t>(last + 1), std::move(col));
         ++last;
     }
-    g.parts.push_back(p);
 }
 
 // The columns' places: after the joining, each part's columns found by their heads.
 void placeColumns(Grid &g)
 {
+    if (g.tooWide || g.columns.size() > maxColumns) {
+        g.width = g.columns.size();
+        g.tooWide = true;
+        return;
+    }
     if (!g.keyHead.empty()) {
         std::unordered_map<Text, std::size_t> byKey;
         for (std::size_t i = 2; i < g.columns.size(); ++i)
@@ -877,11 +887,11 @@ Outcome fillWorkbook(lxw_workbook *book, const Document &doc)
     auto titleInCell = [&](const SheetPlan &s) {
         return title && (s.items.empty() || s.items.front().block);
     };
-    for (const SheetPlan &s : plans)
-        if (titleInCell(s) && units(title->runs) > maxCellUnits) {
-            out.message = Text(texts::workbookTitleTooLong);
-            return out;
-        }
+    // One rule whatever the sheets: a title is what a cell can hold.
+    if (title && units(title->runs) > maxCellUnits) {
+        out.message = Text(texts::workbookTitleTooLong);
+        return out;
+    }
     // A table too long for a sheet is refused before anything is written.
     for (const SheetPlan &s : plans) {
         std::size_t rows = s.items.size() + 1;

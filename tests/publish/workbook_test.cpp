@@ -233,10 +233,22 @@ TEST(Workbook, ExcelsLimitsAreNamedAndNothingIsLeft)
     longest.blocks.push_back(
         Block{Block::Kind::Title, {publish::Run{Text(32767, u'字'), Face::Han}}, {}});
     longest.blocks.push_back(Block{Block::Kind::Paragraph, {publish::Run{u"一", Face::Han}}, {}});
+    // A table of the syllabary with a column for each of 16,383 tones, after its two keys.
+    Document wide;
+    wide.blocks.push_back(Block{Block::Kind::Heading, {publish::Run{u"a", Face::Ipa}}, {}});
+    Block table;
+    table.kind = Block::Kind::Table;
+    table.workbook.keyHead = u"韵";
+    table.workbook.cornerHead = u"声";
+    table.rows.assign(2, std::vector<Runs>(16384));
+    for (std::size_t c = 1; c < 16384; ++c)
+        table.rows[0][c] = {publish::Run{engine::decimal(c), Face::Ipa}};
+    wide.blocks.push_back(std::move(table));
     Case cases[] = {
         {"a title over a cell's 32,767 characters", std::move(title), "32,767"},
         {"a title of 32,767 characters", std::move(longest), nullptr},
         {"a head and 1,048,576 rows", tallTable(1048576), "1,048,576"},
+        {"16,385 columns", std::move(wide), "16,384"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
