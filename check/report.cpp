@@ -190,7 +190,8 @@ Text leftOutSummary(const std::vector<Finding> &findings, const engine::Syllable
             if (f.kind != FindingKind::LeftOut)
                 continue;
             for (std::size_t i = 0; i < f.records.size(); ++i) {
-                const unsigned reasons = i < f.recordReasons.size() ? f.recordReasons[i] : f.reasons;
+                const unsigned reasons =
+                    i < f.recordReasons.size() ? f.recordReasons[i] : f.reasons;
                 for (int k = 0; k < 3; ++k)
                     if (reasons & notInOrder[k]) {
                         const TextView v = keyColumn(*table, k)[f.records[i]];

@@ -37,11 +37,34 @@ using Runs = std::vector<Run>;
 // The text of the runs, one after the other.
 Text plainText(const Runs &runs);
 
+// What a table's column holds, for a format that keeps the data apart from its look (a
+// workbook): Number, an ID or a count, is stored as a number where its text is a plain whole
+// number; Characters, the 字目 field, has its marks (白/文 underline, small note) in columns of
+// their own.
+enum class ColumnKind { Text, Number, Characters };
+
+// How a workbook arranges a block; the other formats ignore it.
+struct SheetHint {
+    Text sheet;                       // a block with a name opens a sheet so named
+    std::vector<ColumnKind> columns;  // Table: what each column holds (text where none is said)
+    // Table: a part of one longer table with the other parts of its sheet that have the same
+    // keyHead. The heading above each part becomes a first column so headed, the parts share
+    // one head row, their columns matched by their heads' text. A cornerHead says that the
+    // first column holds row heads (kept in view) and heads it where the table's corner is
+    // empty.
+    Text keyHead;
+    Text cornerHead;
+    // Table: the same rows as the table before it, more columns: written to its right, its
+    // first column (the row heads) once.
+    bool beside = false;
+};
+
 struct Block {
     enum class Kind { Title, Heading, Paragraph, Table };
     Kind kind = Kind::Paragraph;
     Runs runs;                            // Title, Heading, Paragraph
     std::vector<std::vector<Runs>> rows;  // Table: all rows the same length; row 0 is the head
+    SheetHint workbook{};
 };
 
 // Family names as the fonts declare them; each format names them so that the reading program

@@ -1,6 +1,7 @@
 // Tongyin — the publication formats' writers and the pieces they share. Internal to publish/.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ RenderResult renderOdt(const Document &doc);
 RenderResult renderPdf(const Document &doc);
 RenderResult renderHtml(const Document &doc);
 RenderResult renderXlsx(const Document &doc);
+// A workbook is written beside target by its library, then renamed over it, as writeDocument
+// does for the other formats.
+WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target);
 RenderResult renderRtf(const Document &doc);
 RenderResult renderText(const Document &doc, const TextOptions &options);
 

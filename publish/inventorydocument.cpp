@@ -41,8 +41,12 @@ Block inventoryTable(const engine::SyllableTable &table, const engine::TextColum
     Block block{Block::Kind::Table, {}, {}};
     const bool byClass = kind == InventoryKind::Final && options.finalsByClass;
     std::vector<Runs> head;
-    if (byClass)
+    if (byClass) {
         head.push_back(han(texts::inventoryHeadClass));
+        block.workbook.columns.push_back(ColumnKind::Text);
+    }
+    block.workbook.columns.insert(block.workbook.columns.end(),
+                                  {ColumnKind::Text, ColumnKind::Number, ColumnKind::Text});
     head.push_back(han(valueHead));
     head.push_back(han(texts::inventoryHeadCount));
     head.push_back(han(texts::inventoryHeadExamples));
@@ -96,6 +100,7 @@ Document inventoryDocument(const engine::SyllableTable &table, const engine::Ord
     };
     for (const auto &p : parts) {
         doc.blocks.push_back(heading(p.name));
+        doc.blocks.back().workbook.sheet = Text(p.name);
         doc.blocks.push_back(inventoryTable(table, *p.order, p.kind, p.name, options));
     }
     return doc;
@@ -106,8 +111,10 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
 {
     Document doc = emptyDocument(options.title, options.faces, options.page);
     doc.blocks.push_back(heading(texts::combinationsHeading));
+    doc.blocks.back().workbook.sheet = Text(texts::combinationsHeading);
     const engine::CombinationTable c =
         engine::combinationTable(table, orders, options.finalsByClass);
+    bool first = true;
     for (const engine::ColumnGroup &page : engine::splitColumns(c, options.columnsPerTable)) {
         // A page of whole classes is headed by their names; the groups are the table's own.
         Text classes;
@@ -121,6 +128,13 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
         if (!classes.empty())
             doc.blocks.push_back(Block{Block::Kind::Paragraph, han(classes), {}});
         Block block{Block::Kind::Table, {}, {}};
+        block.workbook.beside = !first;
+        block.workbook.cornerHead = Text(texts::combinationCorner);
+        first = false;
+        block.workbook.columns.assign(page.size + 1, options.content == engine::CellContent::Counts
+                                                         ? ColumnKind::Number
+                                                         : ColumnKind::Text);
+        block.workbook.columns[0] = ColumnKind::Text;
         std::vector<Runs> head{han(texts::combinationCorner)};
         for (std::size_t f = page.first; f < page.first + page.size; ++f)
             head.push_back(ipa(c.finals[f]));

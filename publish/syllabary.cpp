@@ -131,6 +131,13 @@ const engine::SortedKeyColumn &keyColumn(const SortedTable &s, Key key)
                                : s.sortedTones;
 }
 
+TextView keyName(Key key)
+{
+    return key == Key::Initial ? texts::listHeadInitial
+           : key == Key::Final ? texts::listHeadFinal
+                               : texts::listHeadTone;
+}
+
 const engine::TextColumn &orderOf(const engine::OrderLists &o, Key key)
 {
     return key == Key::Initial ? o.initialOrder : key == Key::Final ? o.finalOrder : o.toneOrder;
@@ -229,6 +236,8 @@ void addTables(Document &doc, const SortedTable &sorted, const SortedTable &blan
 
         Block table;
         table.kind = Block::Kind::Table;
+        table.workbook.keyHead = Text(keyName(k.outer));
+        table.workbook.cornerHead = Text(keyName(k.middle));
         std::vector<Runs> head(columns.size() + 1);
         for (std::size_t c = 0; c < columns.size(); ++c)
             head[c + 1] = keys.runs(k.inner, columns[c], false);
@@ -435,6 +444,8 @@ Document listDocument(const SortedTable &marked, const engine::OrderLists &order
     const KeyWriter keys(orders, options.notation);
     Block table;
     table.kind = Block::Kind::Table;
+    table.workbook.columns = {ColumnKind::Number, ColumnKind::Characters, ColumnKind::Text,
+                              ColumnKind::Text, ColumnKind::Text};
     std::vector<Runs> head;
     for (TextView name : {texts::listHeadId, texts::listHeadCharacter, texts::listHeadInitial,
                           texts::listHeadFinal, texts::listHeadTone})

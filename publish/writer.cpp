@@ -310,6 +310,8 @@ WriteResult writeDocument(const Document &doc, Format format, const std::filesys
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return refusal(texts::exportNotRegularFile, target);
+    if (format == Format::Xlsx)
+        return detail::writeXlsx(doc, target);
     RenderResult rendered = renderDocument(doc, format, text);
     if (!rendered.ok)
         return {false, rendered.message};

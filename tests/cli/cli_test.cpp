@@ -468,7 +468,8 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
           "inventory"},
          "initial\ts\t1\t四\r\ninitial\tp\t5\t巴疤爸鼻\r\nfinal\tei\t3\t鼻悲四\r\n"
          "final\tx\t0\t\r\ntone\t33\t1\t四\r\n",
-         "有 7 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：2 条（t）\n"
+         "有 7 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：2 "
+         "条（t）\n"
          "韵母不在韵母排序中：5 条（a、ɐi）\n声调不在声调排序中：7 条（55、21、22）\n"},
         {"CombinationsStepTwoOrders",
          {"--tsv", t, "combinations"},
@@ -478,7 +479,8 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
         {"CombinationsOrdersGiven",
          {"--tsv", t, "--initials", "p", "--finals", "ei a", "--tones", "22 55", "combinations"},
          "声\\韵\tei\ta\np\t[22]鼻[55]悲\t[55]巴\n",
-         "有 4 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：3 条（t、s）\n"
+         "有 4 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：3 "
+         "条（t、s）\n"
          "韵母不在韵母排序中：1 条（ɐi）\n声调不在声调排序中：2 条（21、33）\n"},
         {"ConventionalFromStepTwo",
          {"--tsv", t, "orders", "--conventional"},

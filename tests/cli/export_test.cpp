@@ -149,7 +149,8 @@ TEST_F(Export, RefusedStepWritesNothing)
     } cases[] = {
         {{"--tsv", path("one.tsv")}, "", texts::sortNeedsRecords},
         {{"--tsv", path("t.tsv"), "--initials", "x"},
-         "有 8 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：8 条（p、t、s）\n",
+         "有 8 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：8 "
+         "条（p、t、s）\n",
          texts::verticalNeedsSort},
     };
     for (const auto &[source, leftOut, why] : cases) {

@@ -252,6 +252,14 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
         // pdftotext reads the cells of a table in an order of its own.
         for (const std::string &cell : cellTexts(doc))
             EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
+    } else if (c.format == Format::Xlsx && c.layout == Layout::Table) {
+        // A workbook joins the tables into one, each heading a cell of its rows, the title in the
+        // page head.
+        for (const std::string &cell : cellTexts(doc)) {
+            if (cell == squeezed(engine::toUtf8(o.title)))
+                continue;
+            EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
+        }
     } else {
         EXPECT_EQ(text, expected) << read->text;
     }
