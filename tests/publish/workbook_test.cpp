@@ -139,16 +139,16 @@ TEST(Workbook, EachTableOfTheChapterOnASheetOfItsOwn)
     READ_SHEETS_OR_SKIP(read, inventory);
     EXPECT_EQ(*read, "sheet 声母\nfreeze A2\nfilter A1:C3\npaper 9\n"
                      "声母\t字数\t例字\n"
-                     "s\tn:4\t诗史-试=尸(~体)\n"
+                     "s\tn:4\t诗史试尸\n"
                      "p\tn:4\t巴把八芭\n"
                      "sheet 韵母\nfreeze A2\nfilter A1:D3\npaper 9\n"
                      "呼\t韵母\t字数\t例字\n"
                      "开口\ta\tn:4\t巴把八芭\n"
-                     "齐齿\ti\tn:4\t诗史-试=尸(~体)\n"
+                     "齐齿\ti\tn:4\t诗史试尸\n"
                      "sheet 声调\nfreeze A2\nfilter A1:C4\npaper 9\n"
                      "声调\t字数\t例字\n"
-                     "55\tn:5\t诗试=尸(~体)把\n"
-                     "35\tn:1\t史-\n"
+                     "55\tn:5\t诗试尸把\n"
+                     "35\tn:1\t史\n"
                      "33\tn:2\t巴八\n");
     const auto c = sheets(combinations);
     EXPECT_NE(c->find("sheet 声韵配合表\nfreeze B"), std::string::npos) << *c;
