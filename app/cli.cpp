@@ -23,6 +23,7 @@
 #include "history/comparison.h"
 #include "history/matching.h"
 #include "history/texts.h"
+#include "publish/comparisondocument.h"
 #include "publish/export.h"
 #include "publish/inventorydocument.h"
 
@@ -85,7 +86,7 @@ struct ExportRequest {
     std::string firstOption;
     // --what as given: mc-table reads it too, so it is resolved once the command is known.
     std::optional<std::string> what;
-    std::string firstOtherOption;  // the first export option other than --what
+    std::string firstOtherOption;                  // the first export option other than --what
     std::optional<history::TableKind> comparison;  // --what mc-initials|mc-finals|mc-tones
 };
 
@@ -858,7 +859,10 @@ private:
         const ExportRequest &e = o_.exported;
         // The tables of the records need step 3's orders only.
         const bool tables = e.options.contents == publish::Contents::Inventory ||
-                            e.options.contents == publish::Contents::Combinations;
+                            e.options.contents == publish::Contents::Combinations ||
+                            e.comparison.has_value();
+        if (e.comparison && !match())
+            return exitSourceFailed;
         if (!tables && !sortGuardPasses())
             return exitRefused;
         if (!tables) {
@@ -886,12 +890,16 @@ private:
         }
 
         const publish::WriteResult written =
-            tables ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
-                                           std::filesystem::path(*e.out), lines)
-                   : publish::exportDocument(
-                         state_.sorted,
-                         static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
-                         state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
+            e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
+                                                     *e.comparison, e.options, *e.format,
+                                                     std::filesystem::path(*e.out), lines)
+            : tables
+                ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
+                                        std::filesystem::path(*e.out), lines)
+                : publish::exportDocument(
+                      state_.sorted,
+                      static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
+                      state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
         message(err_, written.message);
         return written.ok ? exitDone : exitWriteFailed;
     }

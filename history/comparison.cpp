@@ -98,15 +98,15 @@ std::vector<Group> initialGroups(const std::vector<std::uint32_t> &placed, const
             bool (*half)(const Categories &);
             TextView names[2];
         };
-        const Condition conditions[] = {
-            {first.voicing == Voicing::Voiced, [](const Categories &c) { return c.oblique; },
-             {texts::conditionLevel, texts::conditionOblique}},
-            {first.group == 4 || first.group == 9 || first.group == 10,
-             [](const Categories &c) { return c.fine; },
-             {texts::conditionBroad, texts::conditionFine}},
-            {type == 31 || type == 32 || type == 35 || type == 36,
-             [](const Categories &c) { return c.rounded; },
-             {texts::conditionOpen, texts::conditionRounded}}};
+        const Condition conditions[] = {{first.voicing == Voicing::Voiced,
+                                         [](const Categories &c) { return c.oblique; },
+                                         {texts::conditionLevel, texts::conditionOblique}},
+                                        {first.group == 4 || first.group == 9 || first.group == 10,
+                                         [](const Categories &c) { return c.fine; },
+                                         {texts::conditionBroad, texts::conditionFine}},
+                                        {type == 31 || type == 32 || type == 35 || type == 36,
+                                         [](const Categories &c) { return c.rounded; },
+                                         {texts::conditionOpen, texts::conditionRounded}}};
         std::vector<Group> subs(1);
         subs[0].label = Text(initialTypeName(type));
         subs[0].records = byType[type];
@@ -121,8 +121,9 @@ std::vector<Group> initialGroups(const std::vector<std::uint32_t> &placed, const
                         .records.push_back(r);
                 const bool enough = halves[0].records.size() >= splitMinimum &&
                                     halves[1].records.size() >= splitMinimum;
-                if (enough && countByValue(halves[0].records, store, Key::Initial, places)[0].code !=
-                                  countByValue(halves[1].records, store, Key::Initial, places)[0].code) {
+                if (enough &&
+                    countByValue(halves[0].records, store, Key::Initial, places)[0].code !=
+                        countByValue(halves[1].records, store, Key::Initial, places)[0].code) {
                     for (int h = 0; h < 2; ++h) {
                         halves[h].label = sub.label + u' ' + Text(condition.names[h]);
                         next.push_back(std::move(halves[h]));
@@ -285,7 +286,10 @@ Text formatComparisonLines(const ComparisonTable &t, const engine::SyllableTable
     return out;
 }
 
-TextView toneCategoryName(ToneCategory c) { return texts::toneCategoryNames[static_cast<std::size_t>(c)]; }
+TextView toneCategoryName(ToneCategory c)
+{
+    return texts::toneCategoryNames[static_cast<std::size_t>(c)];
+}
 
 std::vector<std::optional<ToneCategory>> toneCategories(const engine::SyllableTable &table,
                                                         const engine::TextColumn &toneOrder,
@@ -321,10 +325,10 @@ std::vector<std::optional<ToneCategory>> toneCategories(const engine::SyllableTa
         if (total < toneCategoryMinimum)
             continue;
         const auto best = static_cast<int>(std::max_element(c.begin(), c.end()) - c.begin());
-        constexpr ToneCategory byClass[8] = {
-            ToneCategory::YinPing, ToneCategory::YangPing, ToneCategory::YinShang,
-            ToneCategory::YangShang, ToneCategory::YinQu, ToneCategory::YangQu,
-            ToneCategory::YinRu,  ToneCategory::YangRu};
+        constexpr ToneCategory byClass[8] = {ToneCategory::YinPing,  ToneCategory::YangPing,
+                                             ToneCategory::YinShang, ToneCategory::YangShang,
+                                             ToneCategory::YinQu,    ToneCategory::YangQu,
+                                             ToneCategory::YinRu,    ToneCategory::YangRu};
         out[t] = byClass[best];
     }
     // 阴入 split by pitch: the highest keeps the name.

@@ -22,9 +22,9 @@ struct TableValue {
 };
 
 struct TableRow {
-    Text label;    // as the long form prints it (for finals: the row and its column)
-    Text heading;  // what the row is grouped under: the 组, the 摄, the 聲, or nothing
-    Text base;     // finals: the row without its column; otherwise the label
+    Text label;       // as the long form prints it (for finals: the row and its column)
+    Text heading;     // what the row is grouped under: the 组, the 摄, the 聲, or nothing
+    Text base;        // finals: the row without its column; otherwise the label
     int column = -1;  // finals: the initial group (0..7); tones reversed: none
     std::size_t total = 0;
     std::vector<TableValue> values;  // by falling count, ties in order-list / survey order
@@ -53,7 +53,17 @@ Text formatComparisonLines(const ComparisonTable &t, const engine::SyllableTable
 Text cellCharacters(const std::vector<std::uint32_t> &records, const engine::SyllableTable &table,
                     const Matching &matching, std::size_t max = SIZE_MAX);
 
-enum class ToneCategory { YinPing, YangPing, YinShang, YangShang, YinQu, YangQu, YinRu, LowerYinRu, YangRu };
+enum class ToneCategory {
+    YinPing,
+    YangPing,
+    YinShang,
+    YangShang,
+    YinQu,
+    YangQu,
+    YinRu,
+    LowerYinRu,
+    YangRu
+};
 TextView toneCategoryName(ToneCategory c);
 
 // The 调类 of each tone of the tone list, by the majority of its placed records over 平上去入 ×

@@ -44,9 +44,7 @@ char32_t codePoint(std::string_view s)
         return 0;
     char32_t c = 0;
     for (char d : s.substr(2)) {
-        const int v = d >= '0' && d <= '9'   ? d - '0'
-                      : d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                             : -1;
+        const int v = d >= '0' && d <= '9' ? d - '0' : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
         if (v < 0)
             return 0;
         c = c * 16 + static_cast<char32_t>(v);

@@ -155,13 +155,15 @@ std::uint32_t explicitPosition(Matching &matching, TextView value)
     }
     if (digits)
         return matching.book->groupPosition(group);
-    if (const std::uint32_t known = matching.book->findPosition(value); known != Guangyun::noPosition)
+    if (const std::uint32_t known = matching.book->findPosition(value);
+        known != Guangyun::noPosition)
         return known;
     const std::optional<Position> p = parsePosition(value);
     if (!p)
         return Guangyun::noPosition;
     const Text text = positionText(*p);
-    if (const std::uint32_t known = matching.book->findPosition(text); known != Guangyun::noPosition)
+    if (const std::uint32_t known = matching.book->findPosition(text);
+        known != Guangyun::noPosition)
         return known;
     const auto own = static_cast<std::uint32_t>(matching.book->positions().size());
     for (std::size_t i = 0; i < matching.extra.size(); ++i)
@@ -241,9 +243,11 @@ Matching matchRecords(const engine::SyllableTable &table, std::shared_ptr<const 
         }
         std::uint32_t chosen = Guangyun::noPosition;
         if (input.picks)
-            if (auto pick = input.picks->find(static_cast<std::uint32_t>(r)); pick != input.picks->end())
+            if (auto pick = input.picks->find(static_cast<std::uint32_t>(r));
+                pick != input.picks->end())
                 chosen = pick->second;
-        if (chosen == Guangyun::noPosition && input.explicitValues && r < input.explicitValues->size())
+        if (chosen == Guangyun::noPosition && input.explicitValues &&
+            r < input.explicitValues->size())
             chosen = explicitPosition(m, (*input.explicitValues)[r]);
         if (chosen != Guangyun::noPosition) {
             rec.how = How::Explicit;
@@ -273,7 +277,8 @@ Matching matchRecords(const engine::SyllableTable &table, std::shared_ptr<const 
             const std::uint32_t p = m.candidates[rec.firstCandidate + i];
             const PositionInfo &info = m.info(p);
             bool seen = false;
-            const double s = learnt.score(info.categories, info.position, store.records[r].code, seen);
+            const double s =
+                learnt.score(info.categories, info.position, store.records[r].code, seen);
             if (s > best) {
                 second = best;
                 best = s;

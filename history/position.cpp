@@ -8,29 +8,31 @@ namespace {
 
 // nk2028's 母 in its own order; the survey list's 声类 each class maps to (before the labials
 // of some 三等 rhymes move to the 非 group).
-constexpr TextView initialClasses = u"幫滂並明端透定泥知徹澄孃精清從心邪莊初崇生俟章昌常書船日見溪羣疑影曉匣云以來";
+constexpr TextView initialClasses =
+    u"幫滂並明端透定泥知徹澄孃精清從心邪莊初崇生俟章昌常書船日見溪羣疑影曉匣云以來";
 constexpr std::array<std::uint8_t, initialClassCount> classType = {
-    0,  1,  2,  3,                // 幫滂並明
-    8,  9,  10, 11,               // 端透定泥
-    18, 19, 20, 11,               // 知徹澄孃 (孃 is 泥)
-    13, 14, 15, 16, 17,           // 精清從心邪
-    21, 22, 23, 24, 23,           // 莊初崇生俟 (俟 is 崇)
-    25, 26, 29, 28, 27,           // 章昌常書船 (常 is the traditional 禪)
-    30,                           // 日
-    31, 32, 33, 34,               // 見溪羣疑
-    37, 35, 36, 38, 39,           // 影曉匣云以
-    12};                          // 來
+    0,  1,  2,  3,       // 幫滂並明
+    8,  9,  10, 11,      // 端透定泥
+    18, 19, 20, 11,      // 知徹澄孃 (孃 is 泥)
+    13, 14, 15, 16, 17,  // 精清從心邪
+    21, 22, 23, 24, 23,  // 莊初崇生俟 (俟 is 崇)
+    25, 26, 29, 28, 27,  // 章昌常書船 (常 is the traditional 禪)
+    30,                  // 日
+    31, 32, 33, 34,      // 見溪羣疑
+    37, 35, 36, 38, 39,  // 影曉匣云以
+    12};                 // 來
 
-constexpr TextView typeNames = u"幫滂並明非敷奉微端透定泥來精清從心邪知徹澄莊初崇生章昌船書禪日見溪羣疑曉匣影云以";
+constexpr TextView typeNames =
+    u"幫滂並明非敷奉微端透定泥來精清從心邪知徹澄莊初崇生章昌船書禪日見溪羣疑曉匣影云以";
 
 constexpr std::array<std::uint8_t, initialTypeCount> typeGroup = {
-    0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4, 4, 4, 5,  5,
+    0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4,  4,  4,  5,  5,
     5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 8, 9, 9, 9, 9, 10, 10, 11, 11, 11};
 constexpr std::array<std::uint8_t, initialGroupCount> groupColumn = {0, 0, 1, 1, 2, 3,
-                                                                      4, 5, 5, 6, 6, 7};
-constexpr std::array<TextView, initialGroupCount> groupNames = {
-    u"帮组", u"非组", u"端组", u"泥来", u"精组", u"知组",
-    u"庄组", u"章组", u"日",   u"见组", u"晓组", u"影组"};
+                                                                     4, 5, 5, 6, 6, 7};
+constexpr std::array<TextView, initialGroupCount> groupNames = {u"帮组", u"非组", u"端组", u"泥来",
+                                                                u"精组", u"知组", u"庄组", u"章组",
+                                                                u"日",   u"见组", u"晓组", u"影组"};
 constexpr std::array<TextView, finalColumnCount> columnNames = {
     u"帮系", u"端泥来", u"精组", u"知组", u"庄组", u"章组日", u"见晓组", u"影云以"};
 
@@ -45,9 +47,10 @@ constexpr TextView rhymes =
 
 constexpr TextView rhymeGroups = u"果假遇蟹止效流咸深山臻宕江曾梗通";
 constexpr std::array<TextView, rhymeGroupCount> groupRhymes = {
-    u"歌",   u"麻",   u"魚虞模", u"齊祭泰佳皆夬灰咍廢", u"支脂之微", u"蕭宵肴豪",
-    u"尤侯幽", u"覃談鹽添咸銜嚴凡", u"侵", u"寒刪山先仙元", u"真臻文殷魂痕", u"陽唐",
-    u"江",   u"蒸登", u"庚耕清青", u"東冬鍾"};
+    u"歌",       u"麻",           u"魚虞模",       u"齊祭泰佳皆夬灰咍廢",
+    u"支脂之微", u"蕭宵肴豪",     u"尤侯幽",       u"覃談鹽添咸銜嚴凡",
+    u"侵",       u"寒刪山先仙元", u"真臻文殷魂痕", u"陽唐",
+    u"江",       u"蒸登",         u"庚耕清青",     u"東冬鍾"};
 
 constexpr TextView tones = u"平上去入";
 constexpr TextView divisions = u"一二三四";
@@ -127,7 +130,8 @@ Text positionText(const Position &p)
 
 bool isFoldedHeading(TextView heading)
 {
-    return heading.size() == 1 && TextView(u"桓緩換末戈果過諄準稕術").find(heading[0]) != TextView::npos;
+    return heading.size() == 1 &&
+           TextView(u"桓緩換末戈果過諄準稕術").find(heading[0]) != TextView::npos;
 }
 
 Categories categories(const Position &p, bool rhymeHeadingFolded)
@@ -146,8 +150,8 @@ Categories categories(const Position &p, bool rhymeHeadingFolded)
     c.fricative = type == 16 || type == 17 || type == 24 || type == 28 || type == 29 ||
                   type == 35 || type == 36;
     c.rhymeGroup = static_cast<std::uint8_t>(rhymeGroupOf(p.rhyme));
-    const bool foldable = rhymes[p.rhyme] == u'寒' || rhymes[p.rhyme] == u'歌' ||
-                          rhymes[p.rhyme] == u'真';
+    const bool foldable =
+        rhymes[p.rhyme] == u'寒' || rhymes[p.rhyme] == u'歌' || rhymes[p.rhyme] == u'真';
     const bool folded = foldable && rhymeHeadingFolded;
     if (c.rhymeGroup == groupPass || c.rhymeGroup == groupMeet)
         c.rounded = true;
@@ -171,7 +175,10 @@ TextView voicingName(Voicing v)
     constexpr std::array<TextView, 4> names = {u"全清", u"次清", u"全浊", u"次浊"};
     return names[static_cast<std::size_t>(v)];
 }
-TextView rhymeGroupName(int group) { return rhymeGroups.substr(static_cast<std::size_t>(group), 1); }
+TextView rhymeGroupName(int group)
+{
+    return rhymeGroups.substr(static_cast<std::size_t>(group), 1);
+}
 TextView toneName(int tone) { return tones.substr(static_cast<std::size_t>(tone), 1); }
 
 Text rowRhymeName(const Categories &c)

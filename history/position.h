@@ -48,7 +48,7 @@ struct Categories {
     std::uint8_t group;        // 组, 0..11
     std::uint8_t finalColumn;  // the finals table's column, 0..7
     Voicing voicing;
-    bool fricative;        // 心 生 書 曉 / 邪 禪 匣
+    bool fricative;           // 心 生 書 曉 / 邪 禪 匣
     std::uint8_t rhymeGroup;  // 摄, 0..15 in survey order
     bool rounded;             // the row's 呼: 合 (else 開)
     bool fine;                // 细 (三四等), else 洪
@@ -61,12 +61,12 @@ Categories categories(const Position &p, bool rhymeHeadingFolded);
 bool isFoldedHeading(TextView heading);
 
 // Names, as the tables print them.
-TextView initialTypeName(int type);  // 幫 … 以
-TextView groupName(int group);       // 帮组 … 影组
+TextView initialTypeName(int type);    // 幫 … 以
+TextView groupName(int group);         // 帮组 … 影组
 TextView finalColumnName(int column);  // 帮系 … 影云以
-TextView voicingName(Voicing v);     // 全清 次清 全浊 次浊
-TextView rhymeGroupName(int group);  // 果 … 通
-TextView toneName(int tone);         // 平 上 去 入
+TextView voicingName(Voicing v);       // 全清 次清 全浊 次浊
+TextView rhymeGroupName(int group);    // 果 … 通
+TextView toneName(int tone);           // 平 上 去 入
 // The table row's rhyme: the level-tone name, or 桓 戈 諄 where the heading says so.
 Text rowRhymeName(const Categories &c);
 // 摄, 呼 (开/合), 等 and the row's rhyme, as 果开一歌.

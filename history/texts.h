@@ -13,8 +13,8 @@ inline constexpr T guangyunUnreadable = u"找不到或无法读取《广韵》�
 inline constexpr T guangyunEmpty = u"《广韵》数据文件中没有可用的条目：";
 
 // How a record was placed, as mc-match prints it; index = history::How.
-inline constexpr std::array<T, 5> matchHowNames = {u"explicit", u"unique", u"reflex",
-                                                   u"unresolved", u"unmatched"};
+inline constexpr std::array<T, 5> matchHowNames = {u"explicit", u"unique", u"reflex", u"unresolved",
+                                                   u"unmatched"};
 // The same for people; index = history::How.
 inline constexpr std::array<T, 5> matchHowLabels = {u"指定", u"唯一", u"按对应推定", u"未定",
                                                     u"未收"};

@@ -1,0 +1,31 @@
+// Tongyin — the fixed texts of the 古今对照 documents.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tongyin::texts {
+
+using T = std::u16string_view;
+
+// Index = history::TableKind.
+inline constexpr std::array<T, 3> comparisonTitles = {u"声母古今比较表", u"韵母古今比较表",
+                                                      u"声调古今比较表"};
+inline constexpr T comparisonForward = u"（中古→今）";
+inline constexpr T comparisonReverse = u"（今→中古）";
+// Index = history::TableKind: the modern value's column head.
+inline constexpr std::array<T, 3> comparisonModernHeads = {u"今声母", u"今韵母", u"今声调"};
+inline constexpr std::array<T, 3> comparisonOldHeads = {u"古声类", u"古韵", u"古调"};
+inline constexpr T comparisonGroupHead = u"组";
+inline constexpr T comparisonCountHead = u"字数";
+inline constexpr T comparisonShareHead = u"%";
+inline constexpr T comparisonExamplesHead = u"例字";
+inline constexpr T comparisonExceptionsHead = u"例外";
+inline constexpr T comparisonSourcesHead = u"古来源";
+inline constexpr T comparisonExceptionNote = u"例外：";
+inline constexpr T comparisonNoRows = u"（没有可列入此表的记录）";
+inline constexpr T comparisonCountsLead = u"记录归属：";
+inline constexpr T comparisonReflexNote = u"字后的 * 表示按本方言的对应规律推定的中古地位。";
+inline constexpr T comparisonNothing = u"没有可导出的内容：没有读入记录。";
+
+}  // namespace tongyin::texts
