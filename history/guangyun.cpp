@@ -23,16 +23,16 @@ char32_t soleCharacter(TextView t)
     return 0;
 }
 
-bool parseNumber(std::string_view s, std::uint32_t &n)
+// Digits, then at most one lower-case letter.
+bool isGroupNumber(std::string_view s)
 {
+    if (!s.empty() && s.back() >= 'a' && s.back() <= 'z')
+        s.remove_suffix(1);
     if (s.empty() || s.size() > 9)
         return false;
-    n = 0;
-    for (char c : s) {
+    for (char c : s)
         if (c < '0' || c > '9')
             return false;
-        n = n * 10 + static_cast<std::uint32_t>(c - '0');
-    }
     return true;
 }
 
@@ -97,13 +97,12 @@ Guangyun Guangyun::fromText(std::string_view utf8)
         if (line.empty())
             return;
         const std::vector<std::string_view> f = fieldsOf(line);
-        std::uint32_t group = 0;
         const char32_t c = f.size() >= 7 ? soleCharacter(engine::fromUtf8(f[3])) : 0;
-        if (c == 0 || !parseNumber(f[0], group)) {
+        if (c == 0 || !isGroupNumber(f[0])) {
             ++g.skipped_;
             return;
         }
-        GuangyunEntry e{group, noPosition, c, engine::fromUtf8(f[6])};
+        GuangyunEntry e{engine::fromUtf8(f[0]), noPosition, c, engine::fromUtf8(f[6])};
         const Text text = engine::fromUtf8(f[4]);
         if (auto found = g.positionByText_.find(text); found != g.positionByText_.end()) {
             e.position = found->second;
@@ -116,7 +115,7 @@ Guangyun Guangyun::fromText(std::string_view utf8)
         const auto index = static_cast<std::uint32_t>(g.entries_.size());
         g.byCharacter_[c].push_back(index);
         if (e.position != noPosition)
-            g.groupPosition_.emplace(group, e.position);
+            g.groupPosition_.emplace(e.group, e.position);
         g.entries_.push_back(std::move(e));
     });
     return g;
@@ -128,9 +127,9 @@ const std::vector<std::uint32_t> &Guangyun::entriesOf(char32_t c) const
     return found == byCharacter_.end() ? noEntries : found->second;
 }
 
-std::uint32_t Guangyun::groupPosition(std::uint32_t group) const
+std::uint32_t Guangyun::groupPosition(TextView group) const
 {
-    const auto found = groupPosition_.find(group);
+    const auto found = groupPosition_.find(Text(group));
     return found == groupPosition_.end() ? noPosition : found->second;
 }
 

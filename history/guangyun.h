@@ -23,7 +23,7 @@ struct PositionInfo {
 };
 
 struct GuangyunEntry {
-    std::uint32_t group;     // 小韻號
+    Text group;              // 小韻號: digits, a few with a letter after them (3521a)
     std::uint32_t position;  // index into positions(); noPosition for the few without one
     char32_t character;
     Text gloss;  // 釋義
@@ -43,7 +43,7 @@ public:
     const std::vector<std::uint32_t> &entriesOf(char32_t c) const;
     bool has(char32_t c) const { return byCharacter_.count(c) != 0; }
     // The position of a 小韻 (noPosition for a number the book lacks or a group without one).
-    std::uint32_t groupPosition(std::uint32_t group) const;
+    std::uint32_t groupPosition(TextView group) const;
     // The number of a position's text, or noPosition.
     std::uint32_t findPosition(TextView text) const;
     std::size_t skipped() const { return skipped_; }
@@ -53,7 +53,7 @@ private:
     std::unordered_map<Text, std::uint32_t> positionByText_;
     std::vector<GuangyunEntry> entries_;
     std::unordered_map<char32_t, std::vector<std::uint32_t>> byCharacter_;
-    std::unordered_map<std::uint32_t, std::uint32_t> groupPosition_;
+    std::unordered_map<Text, std::uint32_t> groupPosition_;
     std::size_t skipped_ = 0;
 };
 

@@ -147,14 +147,14 @@ std::uint32_t explicitPosition(Matching &matching, TextView value)
     value = engine::trimmedView(value);
     if (value.empty())
         return Guangyun::noPosition;
-    bool digits = value.size() <= 9;
-    std::uint32_t group = 0;
-    for (char16_t c : value) {
+    TextView number = value;
+    if (number.back() >= u'a' && number.back() <= u'z')
+        number.remove_suffix(1);
+    bool digits = !number.empty() && number.size() <= 9;
+    for (char16_t c : number)
         digits = digits && c >= u'0' && c <= u'9';
-        group = group * 10 + static_cast<std::uint32_t>(c - u'0');
-    }
     if (digits)
-        return matching.book->groupPosition(group);
+        return matching.book->groupPosition(value);
     if (const std::uint32_t known = matching.book->findPosition(value);
         known != Guangyun::noPosition)
         return known;
