@@ -13,6 +13,7 @@
 
 #include "app/texts.h"
 #include "check/datacheck.h"
+#include "check/reflexexceptions.h"
 #include "check/report.h"
 #include "datasource/names.h"
 #include "datasource/query.h"
@@ -827,6 +828,12 @@ private:
         const std::vector<check::Finding> findings = check::checkData(state_.table, state_.orders);
         if (!findings.empty())
             print_.line(check::findingLines(findings, state_.table));
+        // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
+        if (!history::middleChineseData(executableDir_).book || !match())
+            return exitDone;
+        for (const check::ReflexException &e :
+             check::reflexExceptions(state_.table, state_.orders, matching_))
+            print_.line(check::reflexExceptionLine(e, state_.table));
         return exitDone;
     }
 
