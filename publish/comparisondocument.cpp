@@ -202,6 +202,56 @@ Block tonesGrid(const Context &c, const ComparisonTable &t, const engine::OrderL
     return block;
 }
 
+// The records the tables leave out: the unresolved ones with their candidates and the head of
+// each gloss, then the characters the book lacks.
+void openRecords(const engine::SyllableTable &table, const history::Matching &m, Document &doc)
+{
+    const engine::RecordStore &s = table.store();
+    Block list{Block::Kind::Table, {}, {}};
+    std::vector<Runs> head;
+    for (TextView h : texts::comparisonUnresolvedHeads)
+        head.push_back(han(h));
+    list.rows.push_back(std::move(head));
+    Text unmatched;
+    for (std::size_t r = 0; r < m.records.size(); ++r) {
+        const history::RecordMatch &rec = m.records[r];
+        if (rec.how == history::How::Unmatched) {
+            const TextView c = history::zimuCharacter(s.character(r));
+            if (!c.empty() && unmatched.find(c) == Text::npos)
+                unmatched += c;
+            continue;
+        }
+        if (rec.how != history::How::Unresolved)
+            continue;
+        const char32_t c = history::singleCodePoint(history::zimuCharacter(s.character(r)));
+        Text candidates;
+        for (std::uint32_t i = 0; i < rec.candidateCount; ++i) {
+            const std::uint32_t p = m.candidates[rec.firstCandidate + i];
+            if (i > 0)
+                candidates += u"；";
+            candidates += m.info(p).text;
+            Text gloss = m.glossHead(c, p);
+            if (gloss.empty() && rec.form != UINT32_MAX)
+                for (char16_t f : m.forms[rec.form])
+                    if (gloss.empty() && (f < 0xD800 || f > 0xDFFF))
+                        gloss = m.glossHead(f, p);
+            if (!gloss.empty())
+                candidates += u"（" + gloss + u"）";
+        }
+        list.rows.push_back({han(s.id(r)), han(s.character(r)), han(candidates)});
+    }
+    if (list.rows.size() > 1) {
+        doc.blocks.push_back(
+            Block{Block::Kind::Heading, han(texts::comparisonUnresolvedHeading), {}});
+        doc.blocks.push_back(std::move(list));
+    }
+    if (!unmatched.empty()) {
+        doc.blocks.push_back(
+            Block{Block::Kind::Heading, han(texts::comparisonUnmatchedHeading), {}});
+        doc.blocks.push_back(Block{Block::Kind::Paragraph, han(unmatched), {}});
+    }
+}
+
 }  // namespace
 
 Document comparisonDocument(const engine::SyllableTable &table, const engine::OrderLists &orders,
@@ -245,6 +295,7 @@ Document comparisonDocument(const engine::SyllableTable &table, const engine::Or
             doc.blocks.push_back(listTable(c, t));
         }
     }
+    openRecords(table, matching, doc);
     return doc;
 }
 

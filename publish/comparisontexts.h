@@ -26,6 +26,9 @@ inline constexpr T comparisonExceptionNote = u"例外：";
 inline constexpr T comparisonNoRows = u"（没有可列入此表的记录）";
 inline constexpr T comparisonCountsLead = u"记录归属：";
 inline constexpr T comparisonReflexNote = u"字后的 * 表示按本方言的对应规律推定的中古地位。";
+inline constexpr T comparisonUnresolvedHeading = u"未定的记录（不计入上表）";
+inline constexpr std::array<T, 3> comparisonUnresolvedHeads = {u"ID", u"字目", u"候选地位及释义"};
+inline constexpr T comparisonUnmatchedHeading = u"《广韵》未收的字（不计入上表）";
 inline constexpr T comparisonNothing = u"没有可导出的内容：没有读入记录。";
 
 }  // namespace tongyin::texts
