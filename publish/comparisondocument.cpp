@@ -150,6 +150,48 @@ void exceptionNotes(const Context &c, const ComparisonTable &t, Document &doc)
         }
 }
 
+// The initials as the 字母表 grid that print uses: rows the groups, columns 全清 次清 全浊 次浊
+// and the fricatives apart, each cell the 声类 of that slot (their sub-rows) with their main
+// values.
+Block initialsGrid(const ComparisonTable &t, const history::Matching &m)
+{
+    Block block{Block::Kind::Table, {}, {}};
+    std::vector<Runs> head{han(texts::comparisonGroupHead)};
+    for (TextView slot : texts::comparisonGridSlots)
+        head.push_back(han(slot));
+    block.rows.push_back(std::move(head));
+    std::vector<std::vector<Runs>> rows(history::initialGroupCount,
+                                        std::vector<Runs>(texts::comparisonGridSlots.size() + 1));
+    std::vector<bool> used(history::initialGroupCount, false);
+    for (const TableRow &row : t.rows) {
+        if (row.values.empty())
+            continue;
+        const history::Categories &c =
+            m.info(m.records[row.values[0].records[0]].position).categories;
+        const int voicing = static_cast<int>(c.voicing);
+        const std::size_t slot =
+            c.fricative ? (voicing == 0 ? 4u : 5u) : static_cast<std::size_t>(voicing);
+        Runs &cell = rows[c.group][slot + 1];
+        if (!cell.empty())
+            appendHan(cell, u"；", Run{});
+        Text label;
+        for (char16_t ch : row.label)
+            if (ch != u' ')
+                label += ch;
+        appendHan(cell, label + u" ", Run{});
+        Runs values = mainValues(row, true);
+        cell.insert(cell.end(), values.begin(), values.end());
+        used[c.group] = true;
+    }
+    for (int g = 0; g < history::initialGroupCount; ++g) {
+        if (!used[static_cast<std::size_t>(g)])
+            continue;
+        rows[static_cast<std::size_t>(g)][0] = han(history::groupName(g));
+        block.rows.push_back(std::move(rows[static_cast<std::size_t>(g)]));
+    }
+    return block;
+}
+
 // The finals as a grid: rows 摄呼等韵, columns the initial groups, each cell its main finals.
 Block finalsGrid(const ComparisonTable &t)
 {
@@ -293,6 +335,11 @@ Document comparisonDocument(const engine::SyllableTable &table, const engine::Or
             exceptionNotes(c, t, doc);
         } else {
             doc.blocks.push_back(listTable(c, t));
+        }
+        if (!reverse && kind == TableKind::Initials) {
+            doc.blocks.push_back(
+                Block{Block::Kind::Heading, han(texts::comparisonGridHeading), {}});
+            doc.blocks.push_back(initialsGrid(t, matching));
         }
     }
     openRecords(table, matching, doc);
