@@ -2,6 +2,7 @@
 // checked by a count of its own made here from the two files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -152,6 +153,24 @@ TEST_F(BuiltIn, TheToneTableEqualsACountOfItsOwn)
             got[engine::toUtf8(row.label)][engine::toUtf8(v.value)] = v.records.size();
     EXPECT_EQ(got, expected);
     EXPECT_EQ(tones.rows.size(), 16u);
+}
+
+TEST_F(BuiltIn, RhymesShareARowWhereTheDialectMergesThem)
+{
+    const engine::SyllableTable table = tableOf(records);
+    const Matching m = matchRecords(table, guangyun, noVariants);
+    engine::OrderLists orders;
+    for (const auto &r : records)
+        if (std::find(orders.finalOrder.begin(), orders.finalOrder.end(), fromUtf8(r[3])) ==
+            orders.finalOrder.end())
+            orders.finalOrder.push_back(fromUtf8(r[3]));
+    std::set<std::string> rows;
+    for (const TableRow &row : comparisonTable(table, orders, m, TableKind::Finals, false).rows)
+        rows.insert(engine::toUtf8(row.label));
+    // 咍 ɔi and 泰 ai after 端泥来 stay apart; 皆 佳 夬 share their finals; 東 and 冬 too.
+    for (const char *label : {"蟹开一咍 端泥来", "蟹开一泰 端泥来", "蟹开二皆佳夬 见晓组",
+                              "通合一東冬 端泥来", "止开三支脂之微 精组"})
+        EXPECT_EQ(rows.count(label), 1u) << label;
 }
 
 TEST_F(BuiltIn, ToneCategoriesOfGuangzhou)

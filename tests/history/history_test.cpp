@@ -233,7 +233,9 @@ TEST_F(MiniDialect, TablesInBothDirectionsWithExceptions)
 
     const auto finals = comparisonTable(d.table, orders, m, TableKind::Finals, false);
     EXPECT_EQ(finals.rows.front().label, u"宕开三陽 知组");
-    EXPECT_EQ(finals.rows.back().label, u"通合三鍾 知组");
+    // 東 and 鍾 give one final after 知组: one row.
+    EXPECT_EQ(finals.rows.back().label, u"通合三東鍾 知组");
+    EXPECT_EQ(finals.rows.back().total, 5u);
 }
 
 TEST_F(MiniDialect, AValueOfOneRecordIsAnException)
