@@ -434,4 +434,20 @@ std::vector<std::optional<ToneCategory>> toneCategories(const engine::SyllableTa
     return out;
 }
 
+engine::TextColumn orderByToneCategory(const engine::TextColumn &order,
+                                       const std::vector<std::optional<ToneCategory>> &categories)
+{
+    std::vector<std::size_t> placed;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (i < categories.size() && categories[i])
+            placed.push_back(i);
+    std::vector<std::size_t> sorted = placed;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](std::size_t a, std::size_t b) { return *categories[a] < *categories[b]; });
+    engine::TextColumn out = order;
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        out[placed[k]] = order[sorted[k]];
+    return out;
+}
+
 }  // namespace tongyin::history

@@ -183,6 +183,9 @@ TEST_F(BuiltIn, ToneCategoriesOfGuangzhou)
         names.push_back(c ? engine::toUtf8(toneCategoryName(*c)) : "-");
     EXPECT_EQ(names, (std::vector<std::string>{"阴平", "阴上", "阴去", "阳平", "阳上", "阳去",
                                                "阴入", "下阴入", "阳入"}));
+    // By category: the order a description of Guangzhou gives its tones.
+    EXPECT_EQ(orderByToneCategory(order, toneCategories(table, order, m)),
+              (engine::TextColumn{u"55", u"21", u"35", u"13", u"33", u"22", u"5", u"3", u"2"}));
 }
 
 }  // namespace

@@ -254,6 +254,16 @@ TEST_F(MiniDialect, AValueOfOneRecordIsAnException)
     EXPECT_TRUE(row.values[1].exception);
 }
 
+TEST(ToneCategories, OrderKeepsTheTonesWithoutOneInPlace)
+{
+    using C = ToneCategory;
+    const engine::TextColumn order = {u"a", u"b", u"c", u"d", u"e"};
+    EXPECT_EQ(
+        orderByToneCategory(order, {C::YangRu, std::nullopt, C::YinPing, C::YinPing, std::nullopt}),
+        (engine::TextColumn{u"c", u"b", u"d", u"a", u"e"}));
+    EXPECT_EQ(orderByToneCategory(order, {}), order);
+}
+
 TEST_F(MiniDialect, ToneCategoriesNeedFiveRecords)
 {
     const Matching m = matchRecords(d.table, book, variants);
