@@ -114,10 +114,15 @@ TEST_F(McCli, UsageErrorsAndAMissingBook)
         EXPECT_EQ(r.status, exitUsage) << detail;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "usage error: " + detail);
     }
-    std::filesystem::remove(dir_ / "guangyun.tsv");
-    const Result r = run(with({"mc-match"}));
-    EXPECT_EQ(r.status, exitSourceFailed);
-    EXPECT_NE(r.err.find("guangyun.tsv"), std::string::npos);
+    // A file of another kind, then none: a message naming the file, and nothing on stdout.
+    writeFile(dir_ / "guangyun.tsv", std::string("PK\x03\x04\0\0binary\tstuff\n", 18));
+    for (int missing = 0; missing < 2; ++missing) {
+        const Result r = run(with({"mc-match"}));
+        EXPECT_EQ(r.status, exitSourceFailed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("guangyun.tsv"), std::string::npos) << r.err;
+        std::filesystem::remove(dir_ / "guangyun.tsv");
+    }
 }
 
 TEST_F(McCli, ExportEveryFormatWithExceptionsAsNotes)
