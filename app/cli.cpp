@@ -13,6 +13,7 @@
 
 #include "app/texts.h"
 #include "check/datacheck.h"
+#include "check/reflexexceptions.h"
 #include "check/report.h"
 #include "datasource/datafiles.h"
 #include "datasource/names.h"
@@ -21,6 +22,10 @@
 #include "engine/conventionalorder.h"
 #include "engine/inventorytables.h"
 #include "engine/workflowstate.h"
+#include "history/comparison.h"
+#include "history/matching.h"
+#include "history/texts.h"
+#include "publish/comparisondocument.h"
 #include "publish/export.h"
 #include "publish/inventorydocument.h"
 
@@ -56,7 +61,9 @@ enum class Command {
     Check,
     Export,
     Inventory,
-    Combinations
+    Combinations,
+    McMatch,
+    McTable
 };
 
 struct CommandName {
@@ -69,6 +76,7 @@ constexpr CommandName commands[] = {
     {"sort", Command::Sort},           {"vertical", Command::Vertical},
     {"check", Command::Check},         {"export", Command::Export},
     {"inventory", Command::Inventory}, {"combinations", Command::Combinations},
+    {"mc-match", Command::McMatch},    {"mc-table", Command::McTable},
 };
 
 // What `export` writes and where; the first export option given is kept for the usage error
@@ -78,6 +86,10 @@ struct ExportRequest {
     std::optional<std::string> out;  // a path stays in the system's bytes
     publish::PublishOptions options;
     std::string firstOption;
+    // --what as given: mc-table reads it too, so it is resolved once the command is known.
+    std::optional<std::string> what;
+    std::string firstOtherOption;                  // the first export option other than --what
+    std::optional<history::TableKind> comparison;  // --what mc-initials|mc-finals|mc-tones
 };
 
 // The command line, every text already converted.
@@ -99,6 +111,9 @@ struct Options {
     bool conventional = false;  // orders --conventional
     bool marks = false;         // check --marks
     ExportRequest exported;
+    std::optional<Text> mcField;  // the field of explicit Guangyun positions
+    bool reverse = false;         // mc-table --reverse
+    history::TableKind mcTable = history::TableKind::Initials;
     Command command = Command::Tables;
 };
 
@@ -150,7 +165,7 @@ template <class Value> bool exportOption(const std::string &a, Value &&value, Ex
     else if (a == "--out")
         e.out = value();
     else if (a == "--what")
-        p.contents = named(a, value(), publish::contentsFromName);
+        e.what = value();
     else if (a == "--layout")
         p.layout = named(a, value(), publish::layoutFromName);
     else if (a == "--notation")
@@ -165,13 +180,51 @@ template <class Value> bool exportOption(const std::string &a, Value &&value, Ex
         return false;
     if (e.firstOption.empty())
         e.firstOption = a;
+    if (e.firstOtherOption.empty() && a != "--what")
+        e.firstOtherOption = a;
     return true;
 }
 
-// export's own checks, once the command is known.
-void checkExport(const Options &o)
+std::optional<history::TableKind> comparisonKind(std::string_view name, std::string_view prefix)
 {
-    const ExportRequest &e = o.exported;
+    if (name.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    if (name == "initials")
+        return history::TableKind::Initials;
+    if (name == "finals")
+        return history::TableKind::Finals;
+    if (name == "tones")
+        return history::TableKind::Tones;
+    return std::nullopt;
+}
+
+// export's own checks, once the command is known.
+void checkExport(Options &o)
+{
+    ExportRequest &e = o.exported;
+    if (o.reverse && o.command != Command::McTable)
+        throw UsageError{text(texts::cliOnlyForMcTable)};
+    if (o.mcField && o.command != Command::McMatch && o.command != Command::McTable &&
+        o.command != Command::Check && o.command != Command::Export)
+        throw UsageError{text(texts::cliMcFieldNotHere)};
+    if (o.command == Command::McTable) {
+        if (!e.firstOtherOption.empty())
+            throw UsageError{text({}, e.firstOtherOption) + Text(texts::cliOnlyForExport)};
+        if (!e.what)
+            throw UsageError{text(texts::cliMcTableNeedsWhat)};
+        const auto kind = comparisonKind(*e.what, "");
+        if (!kind)
+            throw UsageError{text(texts::cliBadValueBefore, "--what") +
+                             text(texts::cliBadValueAfter, *e.what)};
+        o.mcTable = *kind;
+        return;
+    }
+    if (o.command == Command::Export && e.what) {
+        e.comparison = comparisonKind(*e.what, "mc-");
+        if (!e.comparison)
+            e.options.contents = named(std::string("--what"), *e.what, publish::contentsFromName);
+    }
     if (o.command != Command::Export) {
         if (!e.firstOption.empty())
             throw UsageError{text({}, e.firstOption) + Text(texts::cliOnlyForExport)};
@@ -241,6 +294,10 @@ Options parse(const std::vector<std::string> &args)
             o.conventional = true;
         } else if (a == "--marks") {
             o.marks = true;
+        } else if (a == "--mc-field") {
+            o.mcField = engine::fromUtf8(value());
+        } else if (a == "--reverse") {
+            o.reverse = true;
         } else if (exportOption(a, value, o.exported)) {
             // taken as an option of export
         } else if (a.size() > 1 && a[0] == '-') {
@@ -403,6 +460,7 @@ public:
 
     int run(const std::string &executableDir)
     {
+        executableDir_ = executableDir;
         if (!open(executableDir))
             return exitSourceFailed;
         switch (o_.command) {
@@ -424,6 +482,10 @@ public:
             return inventory();
         case Command::Combinations:
             return combinations();
+        case Command::McMatch:
+            return mcMatch();
+        case Command::McTable:
+            return mcTable();
         case Command::Vertical:
             break;
         }
@@ -529,6 +591,8 @@ private:
             message(err_, loaded.message);
             return false;
         }
+        if (o_.mcField && !readExplicitPositions(plan))
+            return false;
         // No grid shows the rows here: give their memory back before the later steps need
         // some.
         query.close();
@@ -537,6 +601,140 @@ private:
             engine::readEmptyInitialsAs(state_.table, *o_.zeroInitial);
         analysis_ = engine::analyseInventories(state_.table);
         return true;
+    }
+
+    // The values of --mc-field, one per record, read by a second walk of the same query.
+    bool readExplicitPositions(const datasource::LoadPlan &plan)
+    {
+        struct Collect : engine::RecordCursor::RowSink {
+            std::vector<Text> *values;
+            void row(const TextView *cells) override { values->emplace_back(cells[0]); }
+            void partialRow(const TextView *, std::size_t) override {}
+        } collect;
+        collect.values = &explicit_;
+        explicit_.reserve(state_.table.size());
+        try {
+            datasource::Query query(&source_.connection());
+            query.setStreaming(true);
+            query.setText(plan.queryText);
+            query.open();
+            const Text name = *o_.mcField;
+            const TextView names[] = {name};
+            query.walk(names, 1, collect);
+        } catch (const engine::DataError &e) {
+            message(err_, e.message());
+            return false;
+        }
+        explicit_.resize(state_.table.size());
+        return true;
+    }
+
+    // The records matched to the Guangyun beside the program; false, having said why, when the
+    // book cannot be read.
+    bool match()
+    {
+        const history::MiddleChineseData data = history::middleChineseData(executableDir_);
+        if (!data.book) {
+            message(err_, data.why);
+            return false;
+        }
+        history::MatchInput input;
+        if (o_.mcField)
+            input.explicitValues = &explicit_;
+        matching_ = history::matchRecords(state_.table, data.book, *data.variants, input);
+        return true;
+    }
+
+    // Record numbers in ID order: IDs of digits by their number, before any other ID, which
+    // goes by its text; equal IDs keep the load order.
+    std::vector<std::uint32_t> idOrder() const
+    {
+        const engine::RecordStore &store = state_.table.store();
+        std::vector<std::uint32_t> order(state_.table.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        auto numeric = [](TextView id) {
+            id = engine::trimmedView(id);
+            if (id.empty())
+                return false;
+            for (char16_t c : id)
+                if (c < u'0' || c > u'9')
+                    return false;
+            return true;
+        };
+        auto digits = [](TextView id) {
+            id = engine::trimmedView(id);
+            const std::size_t lead = std::min(id.find_first_not_of(u'0'), id.size() - 1);
+            return id.substr(lead);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const TextView x = store.id(a), y = store.id(b);
+            const bool nx = numeric(x), ny = numeric(y);
+            if (nx != ny)
+                return nx;
+            if (!nx)
+                return x < y;
+            const TextView dx = digits(x), dy = digits(y);
+            return dx.size() != dy.size() ? dx.size() < dy.size() : dx < dy;
+        });
+        return order;
+    }
+
+    int mcMatch()
+    {
+        if (!load())
+            return exitSourceFailed;
+        if (!match())
+            return exitSourceFailed;
+        const engine::RecordStore &store = state_.table.store();
+        engine::Utf8Writer out;
+        out.reserve(store.size() * 48);
+        Text line;
+        auto clean = [&](TextView v) {
+            for (char16_t c : v)
+                line += c == u'\t' || c == u'\r' || c == u'\n' ? u' ' : c;
+        };
+        const std::vector<std::uint32_t> order = idOrder();
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::uint32_t r = order[k];
+            const history::RecordMatch &m = matching_.records[r];
+            line.clear();
+            clean(store.id(r));
+            line += u'\t';
+            clean(store.character(r));
+            line += u'\t';
+            line += texts::matchHowNames[static_cast<std::size_t>(m.how)];
+            line += u'\t';
+            if (m.position != history::Guangyun::noPosition)
+                line += matching_.info(m.position).text;
+            line += u'\t';
+            for (std::uint32_t i = 0; i < m.candidateCount; ++i) {
+                if (i > 0)
+                    line += u' ';
+                line += matching_.info(matching_.candidates[m.firstCandidate + i]).text;
+            }
+            if (k + 1 < order.size())
+                line += u"\r\n";
+            out.append(line);
+        }
+        if (!order.empty())
+            print_.lineUtf8(std::move(out.finish()));
+        return exitDone;
+    }
+
+    int mcTable()
+    {
+        if (!load())
+            return exitSourceFailed;
+        readOrders();
+        if (!match())
+            return exitSourceFailed;
+        const history::ComparisonTable table = history::comparisonTable(
+            state_.table, state_.orders, matching_, o_.mcTable, o_.reverse);
+        const Text lines = history::formatComparisonLines(table, state_.table, matching_);
+        if (!lines.empty())
+            print_.line(lines);
+        return exitDone;
     }
 
     // A box: the text given for it, or what step 2 wrote (nothing when step 2 refused).
@@ -669,6 +867,12 @@ private:
         // Line by line: the report of millions of records is never one text.
         for (const check::Finding &f : findings)
             check::findingLines(f, state_.table, [this](TextView line) { print_.line(line); });
+        // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
+        if (!history::middleChineseData(executableDir_).book || !match())
+            return exitDone;
+        for (const check::ReflexException &e :
+             check::reflexExceptions(state_.table, state_.orders, matching_))
+            print_.line(check::reflexExceptionLine(e, state_.table));
         return exitDone;
     }
 
@@ -702,7 +906,10 @@ private:
         const ExportRequest &e = o_.exported;
         // The tables of the records need step 3's orders only.
         const bool tables = e.options.contents == publish::Contents::Inventory ||
-                            e.options.contents == publish::Contents::Combinations;
+                            e.options.contents == publish::Contents::Combinations ||
+                            e.comparison.has_value();
+        if (e.comparison && !match())
+            return exitSourceFailed;
         if (!tables && !sortGuardPasses())
             return exitRefused;
         reportLeftOut();
@@ -731,12 +938,16 @@ private:
         }
 
         const publish::WriteResult written =
-            tables ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
-                                           std::filesystem::path(*e.out), lines)
-                   : publish::exportDocument(
-                         state_.sorted,
-                         static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
-                         state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
+            e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
+                                                     *e.comparison, e.options, *e.format,
+                                                     std::filesystem::path(*e.out), lines)
+            : tables
+                ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
+                                        std::filesystem::path(*e.out), lines)
+                : publish::exportDocument(
+                      state_.sorted,
+                      static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
+                      state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
         message(err_, written.message);
         return written.ok ? exitDone : exitWriteFailed;
     }
@@ -749,6 +960,9 @@ private:
     std::array<std::optional<Text>, 3> boxes_;
     engine::WorkflowState state_;
     engine::Analysis analysis_;
+    std::string executableDir_;
+    std::vector<Text> explicit_;  // --mc-field's values by record
+    history::Matching matching_;
 };
 
 }  // namespace

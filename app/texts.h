@@ -50,6 +50,10 @@ inline constexpr T cliExportNeedsFormat = u"export needs --format docx|odt|pdf|h
 inline constexpr T cliExportNeedsOut = u"export needs --out FILE";
 inline constexpr T cliOnlyForOrders = u"--conventional is only for the orders command";
 inline constexpr T cliOnlyForCheck = u"--marks is only for the check command";
+inline constexpr T cliOnlyForMcTable = u"--reverse is only for the mc-table command";
+inline constexpr T cliMcTableNeedsWhat = u"mc-table needs --what initials|finals|tones";
+inline constexpr T cliMcFieldNotHere =
+    u"--mc-field is only for the mc-match, mc-table, check and export commands";
 inline constexpr T cliUsage =
     u"usage: tongyin-cli SOURCE [OPTIONS] COMMAND\n"
     u"       tongyin-cli --help | --version\n"
@@ -59,14 +63,18 @@ inline constexpr T cliUsage =
     u"                            (default ID,zimu,sheng,yun,diao)\n"
     u"         --row-ids          the IDs are the row numbers 1..N\n"
     u"COMMAND  tables | fields | analyse | orders [--conventional] | sort | vertical\n"
-    u"         | check [--marks] | inventory | combinations | export\n"
+    u"         | check [--marks] | inventory | combinations | export | mc-match\n"
+    u"         | mc-table --what initials|finals|tones [--reverse]\n"
     u"OPTIONS  --initials T, --finals T, --tones T   order-box texts (@FILE reads a file)\n"
     u"         --mode N|LABEL     key order for steps 3 and 4 (0-5 or its label), default 0\n"
     u"         --vertical-mode N|LABEL   key order for step 5, default --mode\n"
     u"         --crlf             CR LF line ends in the output\n"
     u"         --zero-initial TEXT   an empty initial is read as TEXT (e.g. Ø or 0) when loaded\n"
+    u"         --mc-field NAME    the field holding Guangyun positions or 小韻號 (mc-match,\n"
+    u"                            mc-table, check, export)\n"
     u"EXPORT   export --format docx|odt|pdf|html|xlsx|rtf|txt --out FILE\n"
-    u"         [--what syllabary|list|inventory|combinations] [--layout lines|table]\n"
+    u"         [--what syllabary|list|inventory|combinations|mc-initials|mc-finals|mc-tones]\n"
+    u"         [--layout lines|table]\n"
     u"         [--notation asis|superscript|letters|circled] [--no-marks] [--title TEXT]\n"
     u"         [--page a4|b5]\n";
 

@@ -12,6 +12,7 @@
 #include "datasource/source.h"
 #include "engine/conventionalorder.h"
 #include "engine/workflowstate.h"
+#include "ui/comparisondialog.h"
 #include "ui/workflowpanel.h"
 
 class QMenu;
@@ -63,6 +64,12 @@ public:
     // that step sorted by, with the orders it read) since its last load, and its records with
     // its step 3's orders for the tables; a message when it has neither.
     void exportDocument();
+    // Then the 古今对照 of the loaded records over step 3's orders in a ComparisonDialog, with the
+    // Guangyun beside the program; a message before step 1 or step 3, or without the Guangyun.
+    // Positions picked in it are kept while the same records stay loaded.
+    void compareWithMiddleChinese();
+    // Where the Guangyun is looked for (beside the program by default); for tests.
+    void setMiddleChineseDir(const QString &dir) { middleChineseDir_ = dir; }
     // Then, for the focused order box only (the items are disabled while the focus is anywhere
     // else): its values in conventional order, or as the reorder dialog leaves them. The box's
     // text is replaced as an edit replaces it (undoable); step 3 reads it as ever.
@@ -95,6 +102,9 @@ private:
     void enableOrderItems();
 
     engine::WorkflowState state_;
+    PositionPicks picks_;
+    std::weak_ptr<const engine::RecordStore> picksFor_;  // the records the picks are for
+    QString middleChineseDir_;
     datasource::Source accessSource_{datasource::SourceKind::Access};
     datasource::Source excelSource_{datasource::SourceKind::Excel};
     MessageSink &messages_;

@@ -67,6 +67,8 @@ inline constexpr T aboutAcknowledgement =
     u"rime-cantonese-upstream 仓库的单字表 char.csv，该表主要依据香港语言学学会粤拼字表，"
     u"按 CC BY 4.0 "
     u"许可使用；本工具将粤拼改写为国际音标声母、韵母和五度调值，并对读音作了选取和排序。\n"
+    u"中古音数据（《广韵》泽存堂本，25329条）取自 nk2028 tshet-uinh-data 仓库的 韻書/廣韻.csv，"
+    u"按 CC0 1.0 公有领域贡献声明使用；本工具改为制表符分隔，略去“釋義補充”一栏。\n"
     u"本工具初版在 Windows 上完成，V0.4 为 Linux（Qt 6）版本。作者：Tongyin 开发者。\n"
     u"数据来源及许可协议的网址如下：";
 inline constexpr T aboutNotice = u"请尊重作者的劳动成果，使用本工具撰写论文时请注明本工具。\n"
