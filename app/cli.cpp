@@ -15,6 +15,7 @@
 #include "check/datacheck.h"
 #include "check/reflexexceptions.h"
 #include "check/report.h"
+#include "check/severalreadings.h"
 #include "datasource/names.h"
 #include "datasource/query.h"
 #include "datasource/source.h"
@@ -914,6 +915,8 @@ private:
         const std::vector<check::Finding> findings = check::checkData(state_.table, state_.orders);
         if (!findings.empty())
             print_.line(check::findingLines(findings, state_.table));
+        for (const check::SeveralReadings &s : check::severalReadings(state_.table))
+            print_.line(check::severalReadingsLine(s, state_.table));
         // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
         if (!history::middleChineseData(executableDir_).book || !match())
             return exitDone;
