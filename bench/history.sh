@@ -7,6 +7,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh" "$@"
+cd "$root"
 
 cmake --preset release -DTONGYIN_BUILD_UI=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target tongyin-cli unihan-variants >/dev/null

@@ -71,7 +71,7 @@ public:
     double score(const Categories &c, const Position &p, const std::uint32_t codes[3],
                  bool &allSeen) const
     {
-        constexpr double smoothing = 0.5;
+        constexpr double smoothing = 0.2;
         double s = 0;
         allSeen = true;
         for (int k = 0; k < 3; ++k) {
@@ -106,6 +106,9 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> pairs_;
     std::unordered_map<std::uint64_t, std::uint32_t> totals_;
 };
+
+// Rounds of reflex matching; the later ones place few more.
+constexpr int reflexRounds = 4;
 
 }  // namespace
 
@@ -266,32 +269,45 @@ Matching matchRecords(const engine::SyllableTable &table, std::shared_ptr<const 
         learn(r);
     }
     // A candidate is taken only when it is ten times likelier than the next and each of its
-    // three values has been seen for its class.
+    // three values has been seen for its class. The records placed so take part in the next
+    // round's correspondences, as far as they place more; each round decides on the counts of
+    // the one before, so the outcome does not depend on the records' order.
     const double margin = std::log(10.0);
-    for (std::uint32_t r : open) {
-        RecordMatch &rec = m.records[r];
-        double best = -INFINITY, second = -INFINITY;
-        std::uint32_t bestPosition = Guangyun::noPosition;
-        bool bestSeen = false;
-        for (std::uint32_t i = 0; i < rec.candidateCount; ++i) {
-            const std::uint32_t p = m.candidates[rec.firstCandidate + i];
-            const PositionInfo &info = m.info(p);
-            bool seen = false;
-            const double s =
-                learnt.score(info.categories, info.position, store.records[r].code, seen);
-            if (s > best) {
-                second = best;
-                best = s;
-                bestPosition = p;
-                bestSeen = seen;
-            } else if (s > second) {
-                second = s;
+    for (int round = 0; round < reflexRounds && !open.empty(); ++round) {
+        std::vector<std::uint32_t> still, placed;
+        for (std::uint32_t r : open) {
+            RecordMatch &rec = m.records[r];
+            double best = -INFINITY, second = -INFINITY;
+            std::uint32_t bestPosition = Guangyun::noPosition;
+            bool bestSeen = false;
+            for (std::uint32_t i = 0; i < rec.candidateCount; ++i) {
+                const std::uint32_t p = m.candidates[rec.firstCandidate + i];
+                const PositionInfo &info = m.info(p);
+                bool seen = false;
+                const double s =
+                    learnt.score(info.categories, info.position, store.records[r].code, seen);
+                if (s > best) {
+                    second = best;
+                    best = s;
+                    bestPosition = p;
+                    bestSeen = seen;
+                } else if (s > second) {
+                    second = s;
+                }
+            }
+            if (bestSeen && best - second >= margin) {
+                rec.how = How::Reflex;
+                rec.position = bestPosition;
+                placed.push_back(r);
+            } else {
+                still.push_back(r);
             }
         }
-        if (bestSeen && best - second >= margin) {
-            rec.how = How::Reflex;
-            rec.position = bestPosition;
-        }
+        if (placed.empty())
+            break;
+        for (std::uint32_t r : placed)
+            learn(r);
+        open = std::move(still);
     }
     for (const RecordMatch &rec : m.records)
         ++m.counts[static_cast<std::size_t>(rec.how)];

@@ -150,6 +150,48 @@ void exceptionNotes(const Context &c, const ComparisonTable &t, Document &doc)
         }
 }
 
+// The initials as the 字母表 grid that print uses: rows the groups, columns 全清 次清 全浊 次浊
+// and the fricatives apart, each cell the 声类 of that slot (their sub-rows) with their main
+// values.
+Block initialsGrid(const ComparisonTable &t, const history::Matching &m)
+{
+    Block block{Block::Kind::Table, {}, {}};
+    std::vector<Runs> head{han(texts::comparisonGroupHead)};
+    for (TextView slot : texts::comparisonGridSlots)
+        head.push_back(han(slot));
+    block.rows.push_back(std::move(head));
+    std::vector<std::vector<Runs>> rows(history::initialGroupCount,
+                                        std::vector<Runs>(texts::comparisonGridSlots.size() + 1));
+    std::vector<bool> used(history::initialGroupCount, false);
+    for (const TableRow &row : t.rows) {
+        if (row.values.empty())
+            continue;
+        const history::Categories &c =
+            m.info(m.records[row.values[0].records[0]].position).categories;
+        const int voicing = static_cast<int>(c.voicing);
+        const std::size_t slot =
+            c.fricative ? (voicing == 0 ? 4u : 5u) : static_cast<std::size_t>(voicing);
+        Runs &cell = rows[c.group][slot + 1];
+        if (!cell.empty())
+            appendHan(cell, u"；", Run{});
+        Text label;
+        for (char16_t ch : row.label)
+            if (ch != u' ')
+                label += ch;
+        appendHan(cell, label + u" ", Run{});
+        Runs values = mainValues(row, true);
+        cell.insert(cell.end(), values.begin(), values.end());
+        used[c.group] = true;
+    }
+    for (int g = 0; g < history::initialGroupCount; ++g) {
+        if (!used[static_cast<std::size_t>(g)])
+            continue;
+        rows[static_cast<std::size_t>(g)][0] = han(history::groupName(g));
+        block.rows.push_back(std::move(rows[static_cast<std::size_t>(g)]));
+    }
+    return block;
+}
+
 // The finals as a grid: rows 摄呼等韵, columns the initial groups, each cell its main finals.
 Block finalsGrid(const ComparisonTable &t)
 {
@@ -202,6 +244,56 @@ Block tonesGrid(const Context &c, const ComparisonTable &t, const engine::OrderL
     return block;
 }
 
+// The records the tables leave out: the unresolved ones with their candidates and the head of
+// each gloss, then the characters the book lacks.
+void openRecords(const engine::SyllableTable &table, const history::Matching &m, Document &doc)
+{
+    const engine::RecordStore &s = table.store();
+    Block list{Block::Kind::Table, {}, {}};
+    std::vector<Runs> head;
+    for (TextView h : texts::comparisonUnresolvedHeads)
+        head.push_back(han(h));
+    list.rows.push_back(std::move(head));
+    Text unmatched;
+    for (std::size_t r = 0; r < m.records.size(); ++r) {
+        const history::RecordMatch &rec = m.records[r];
+        if (rec.how == history::How::Unmatched) {
+            const TextView c = history::zimuCharacter(s.character(r));
+            if (!c.empty() && unmatched.find(c) == Text::npos)
+                unmatched += c;
+            continue;
+        }
+        if (rec.how != history::How::Unresolved)
+            continue;
+        const char32_t c = history::singleCodePoint(history::zimuCharacter(s.character(r)));
+        Text candidates;
+        for (std::uint32_t i = 0; i < rec.candidateCount; ++i) {
+            const std::uint32_t p = m.candidates[rec.firstCandidate + i];
+            if (i > 0)
+                candidates += u"；";
+            candidates += m.info(p).text;
+            Text gloss = m.glossHead(c, p);
+            if (gloss.empty() && rec.form != UINT32_MAX)
+                for (char16_t f : m.forms[rec.form])
+                    if (gloss.empty() && (f < 0xD800 || f > 0xDFFF))
+                        gloss = m.glossHead(f, p);
+            if (!gloss.empty())
+                candidates += u"（" + gloss + u"）";
+        }
+        list.rows.push_back({han(s.id(r)), han(s.character(r)), han(candidates)});
+    }
+    if (list.rows.size() > 1) {
+        doc.blocks.push_back(
+            Block{Block::Kind::Heading, han(texts::comparisonUnresolvedHeading), {}});
+        doc.blocks.push_back(std::move(list));
+    }
+    if (!unmatched.empty()) {
+        doc.blocks.push_back(
+            Block{Block::Kind::Heading, han(texts::comparisonUnmatchedHeading), {}});
+        doc.blocks.push_back(Block{Block::Kind::Paragraph, han(unmatched), {}});
+    }
+}
+
 }  // namespace
 
 Document comparisonDocument(const engine::SyllableTable &table, const engine::OrderLists &orders,
@@ -244,7 +336,13 @@ Document comparisonDocument(const engine::SyllableTable &table, const engine::Or
         } else {
             doc.blocks.push_back(listTable(c, t));
         }
+        if (!reverse && kind == TableKind::Initials) {
+            doc.blocks.push_back(
+                Block{Block::Kind::Heading, han(texts::comparisonGridHeading), {}});
+            doc.blocks.push_back(initialsGrid(t, matching));
+        }
     }
+    openRecords(table, matching, doc);
     return doc;
 }
 

@@ -26,6 +26,13 @@ inline constexpr T comparisonExceptionNote = u"例外：";
 inline constexpr T comparisonNoRows = u"（没有可列入此表的记录）";
 inline constexpr T comparisonCountsLead = u"记录归属：";
 inline constexpr T comparisonReflexNote = u"字后的 * 表示按本方言的对应规律推定的中古地位。";
+// The initials' print grid: rows the groups, columns these slots.
+inline constexpr std::array<T, 6> comparisonGridSlots = {u"全清", u"次清",     u"全浊",
+                                                         u"次浊", u"清（擦）", u"浊（擦）"};
+inline constexpr T comparisonGridHeading = u"声母古今比较表（中古→今，字母表式）";
+inline constexpr T comparisonUnresolvedHeading = u"未定的记录（不计入上表）";
+inline constexpr std::array<T, 3> comparisonUnresolvedHeads = {u"ID", u"字目", u"候选地位及释义"};
+inline constexpr T comparisonUnmatchedHeading = u"《广韵》未收的字（不计入上表）";
 inline constexpr T comparisonNothing = u"没有可导出的内容：没有读入记录。";
 
 }  // namespace tongyin::texts

@@ -1,5 +1,7 @@
 #include "ui/mainwindow.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +17,8 @@
 #include "engine/texts.h"
 #include "ui/abouttab.h"
 #include "ui/checkdialog.h"
+#include "ui/comparisondialog.h"
+#include "ui/comparisontexts.h"
 #include "ui/dialogs.h"
 #include "ui/exportdialog.h"
 #include "ui/fonts.h"
@@ -108,6 +112,9 @@ void MainWindow::createPopupMenu()
     QAction *exported = popupMenu_->addAction(toQString(texts::menuExport));
     exported->setObjectName(QStringLiteral("ExportMei"));
     connect(exported, &QAction::triggered, this, &MainWindow::exportDocument);
+    QAction *comparison = popupMenu_->addAction(toQString(texts::menuComparison));
+    comparison->setObjectName(QStringLiteral("ComparisonMei"));
+    connect(comparison, &QAction::triggered, this, &MainWindow::compareWithMiddleChinese);
     conventionalItem_ = popupMenu_->addAction(toQString(texts::menuConventionalOrder));
     conventionalItem_->setObjectName(QStringLiteral("ConventionalOrderMei"));
     connect(conventionalItem_, &QAction::triggered, this, &MainWindow::putInConventionalOrder);
@@ -298,6 +305,42 @@ void MainWindow::exportDocument()
         auto *dialog =
             new ExportDialog(state_.sorted, static_cast<engine::SortMode>(panel.sortModeIndex()),
                              state_.orders, state_.table, files_, messages_, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } catch (const std::bad_alloc &) {
+        messages_.show(texts::outOfMemory);
+    } catch (const std::exception &) {
+        messages_.show(texts::unexpectedFailure);
+    }
+}
+
+void MainWindow::compareWithMiddleChinese()
+{
+    if (state_.table.size() == 0) {
+        messages_.show(texts::comparisonNoRecords);
+        return;
+    }
+    const engine::OrderLists &o = state_.orders;
+    if (o.initialOrder.empty() && o.finalOrder.empty() && o.toneOrder.empty()) {
+        messages_.show(texts::comparisonNeedsOrders);
+        return;
+    }
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const history::MiddleChineseData data =
+        history::middleChineseData(QFile::encodeName(dir).toStdString());
+    if (!data.book) {
+        messages_.show(texts::comparisonNoBook, data.why);
+        return;
+    }
+    // Picks belong to the records they were made for; a new load starts afresh.
+    if (picksFor_ != state_.table.sharedStore()) {
+        picks_.clear();
+        picksFor_ = state_.table.sharedStore();
+    }
+    try {
+        auto *dialog = new ComparisonDialog(state_.table, state_.orders, data.book, data.variants,
+                                            picks_, files_, messages_, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {

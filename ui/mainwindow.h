@@ -12,6 +12,7 @@
 #include "datasource/source.h"
 #include "engine/conventionalorder.h"
 #include "engine/workflowstate.h"
+#include "ui/comparisondialog.h"
 #include "ui/workflowpanel.h"
 
 class QMenu;
@@ -61,6 +62,12 @@ public:
     // The current tab's sorted table (step 4) in its mode box's key order, with step 3's orders,
     // in an ExportDialog; a message when step 4 has sorted nothing.
     void exportDocument();
+    // Then the 古今对照 of the loaded records over step 3's orders in a ComparisonDialog, with the
+    // Guangyun beside the program; a message before step 1 or step 3, or without the Guangyun.
+    // Positions picked in it are kept while the same records stay loaded.
+    void compareWithMiddleChinese();
+    // Where the Guangyun is looked for (beside the program by default); for tests.
+    void setMiddleChineseDir(const QString &dir) { middleChineseDir_ = dir; }
     // Then, for the focused order box only (the items are disabled while the focus is anywhere
     // else): its values in conventional order, or as the reorder dialog leaves them. The box's
     // text is replaced as an edit replaces it (undoable); step 3 reads it as ever.
@@ -87,6 +94,9 @@ private:
     void enableOrderItems();
 
     engine::WorkflowState state_;
+    PositionPicks picks_;
+    std::shared_ptr<const engine::RecordStore> picksFor_;
+    QString middleChineseDir_;
     datasource::Source accessSource_{datasource::SourceKind::Access};
     datasource::Source excelSource_{datasource::SourceKind::Excel};
     MessageSink &messages_;

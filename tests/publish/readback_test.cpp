@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 
+#include "publish/comparisondocument.h"
 #include "publish/syllabary.h"
 #include "publish/writer.h"
 #include "publishsupport.h"
+#include "support/mcfixture.h"
 
 // Under LeakSanitizer: memory that fontconfig allocates while the toolkit looks up the faces of
 // a PDF and never frees, unreachable from this project's code.
@@ -405,6 +408,61 @@ TEST_P(BuiltIn, EveryCharacterReadBack)
 INSTANTIATE_TEST_SUITE_P(Formats, BuiltIn,
                          ::testing::Values(Format::Docx, Format::Odt, Format::Pdf, Format::Xlsx,
                                            Format::Rtf),
+                         [](const auto &info) { return formatName(info.param); });
+
+// The 古今对照 tables of a small dialect, forward (list, grid, notes) and reversed, through the
+// same readers.
+class ComparisonReadBack : public ::testing::TestWithParam<Format> {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+};
+
+TEST_P(ComparisonReadBack, EveryTableReadsBack)
+{
+    const Format f = GetParam();
+    engine::TextColumn cols[6];
+    std::istringstream in(test::miniDialect);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::size_t start = 0;
+        for (auto &col : cols) {
+            const std::size_t tab = line.find('\t', start);
+            col.push_back(engine::fromUtf8(line.substr(start, tab - start)));
+            start = tab == std::string::npos ? line.size() : tab + 1;
+        }
+    }
+    const auto table =
+        engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
+    const auto book =
+        std::make_shared<history::Guangyun>(history::Guangyun::fromText(test::miniGuangyun));
+    const history::Matching m =
+        history::matchRecords(table, book, history::Variants::fromText(test::miniVariants));
+    engine::OrderLists orders;
+    orders.initialOrder = {u"t", u"tʰ", u"ts", u"tsʰ"};
+    orders.finalOrder = {u"oŋ", u"œŋ"};
+    orders.toneOrder = {u"55", u"21", u"35", u"33", u"22"};
+    for (history::TableKind kind :
+         {history::TableKind::Initials, history::TableKind::Finals, history::TableKind::Tones}) {
+        const Document doc = comparisonDocument(table, orders, m, kind, {});
+        test::TempDir dir;
+        const std::filesystem::path file = dir / ("mc." + formatName(f));
+        ASSERT_TRUE(writeDocument(doc, f, file).ok);
+        std::string skip;
+        const auto read = readBack(f, file, dir, skip);
+        if (!read)
+            GTEST_SKIP() << skip << ": the file is not read back";
+        const std::string text = withoutRunMarks(squeezed(read->text));
+        if (f == Format::Pdf) {
+            for (const std::string &cell : cellTexts(doc))
+                EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
+        } else {
+            EXPECT_EQ(text, expectedText(doc)) << read->text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ComparisonReadBack, ::testing::ValuesIn(allFormats),
                          [](const auto &info) { return formatName(info.param); });
 
 }  // namespace
