@@ -25,6 +25,8 @@
 #include "ui/keystrokes.h"
 #include "ui/messagesink.h"
 #include "ui/reorderdialog.h"
+#include "ui/surveydialog.h"
+#include "ui/surveytexts.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 
@@ -115,6 +117,9 @@ void MainWindow::createPopupMenu()
     QAction *comparison = popupMenu_->addAction(toQString(texts::menuComparison));
     comparison->setObjectName(QStringLiteral("ComparisonMei"));
     connect(comparison, &QAction::triggered, this, &MainWindow::compareWithMiddleChinese);
+    QAction *survey = popupMenu_->addAction(toQString(texts::menuSurveyList));
+    survey->setObjectName(QStringLiteral("SurveyListMei"));
+    connect(survey, &QAction::triggered, this, &MainWindow::makeSurveyList);
     conventionalItem_ = popupMenu_->addAction(toQString(texts::menuConventionalOrder));
     conventionalItem_->setObjectName(QStringLiteral("ConventionalOrderMei"));
     connect(conventionalItem_, &QAction::triggered, this, &MainWindow::putInConventionalOrder);
@@ -341,6 +346,32 @@ void MainWindow::compareWithMiddleChinese()
     try {
         auto *dialog = new ComparisonDialog(state_.table, state_.orders, data.book, data.variants,
                                             picks_, files_, messages_, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } catch (const std::bad_alloc &) {
+        messages_.show(texts::outOfMemory);
+    } catch (const std::exception &) {
+        messages_.show(texts::unexpectedFailure);
+    }
+}
+
+void MainWindow::makeSurveyList()
+{
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const std::string dataDir = QFile::encodeName(dir).toStdString();
+    const history::MiddleChineseData data = history::middleChineseData(dataDir);
+    if (!data.book) {
+        messages_.show(texts::surveyNoBook, data.why);
+        return;
+    }
+    if (picksFor_ != state_.table.sharedStore()) {
+        picks_.clear();
+        picksFor_ = state_.table.sharedStore();
+    }
+    try {
+        auto *dialog = new SurveyDialog(state_.table, data.book, data.variants, dataDir, picks_,
+                                        files_, messages_, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {

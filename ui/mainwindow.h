@@ -66,6 +66,9 @@ public:
     // Guangyun beside the program; a message before step 1 or step 3, or without the Guangyun.
     // Positions picked in it are kept while the same records stay loaded.
     void compareWithMiddleChinese();
+    // Then the survey list (调查字表) in a SurveyDialog: the loaded records' characters or another
+    // set, with the Guangyun beside the program; a message without the Guangyun.
+    void makeSurveyList();
     // Where the Guangyun is looked for (beside the program by default); for tests.
     void setMiddleChineseDir(const QString &dir) { middleChineseDir_ = dir; }
     // Then, for the focused order box only (the items are disabled while the focus is anywhere
