@@ -24,6 +24,7 @@
 #include "ui/fonts.h"
 #include "ui/keystrokes.h"
 #include "ui/messagesink.h"
+#include "ui/positionfield.h"
 #include "ui/reorderdialog.h"
 #include "ui/surveydialog.h"
 #include "ui/surveytexts.h"
@@ -343,6 +344,7 @@ void MainWindow::compareWithMiddleChinese()
         picks_.clear();
         picksFor_ = state_.table.sharedStore();
     }
+    takePositionField(data.book);
     try {
         auto *dialog = new ComparisonDialog(state_.table, state_.orders, data.book, data.variants,
                                             picks_, files_, messages_, this);
@@ -352,6 +354,26 @@ void MainWindow::compareWithMiddleChinese()
         messages_.show(texts::outOfMemory);
     } catch (const std::exception &) {
         messages_.show(texts::unexpectedFailure);
+    }
+}
+
+void MainWindow::takePositionField(std::shared_ptr<const history::Guangyun> book)
+{
+    const int page = pages_->currentIndex();
+    std::vector<WorkflowPanel *> order(panels_.begin(), panels_.end());
+    if (page >= 0 && page < 3)
+        std::swap(order[0], order[static_cast<std::size_t>(page)]);
+    for (WorkflowPanel *panel : order) {
+        if (panel->kind() == DataSourceKind::BuiltIn)
+            continue;  // the built-in table has no position field
+        datasource::Source &source =
+            panel->kind() == DataSourceKind::AccessFile ? accessSource_ : excelSource_;
+        const std::vector<engine::Text> values =
+            positionFieldValues(source.connection(), panel->query().text(), state_.table.size());
+        if (!values.empty()) {
+            addPositionPicks(picks_, values, std::move(book));
+            return;
+        }
     }
 }
 
@@ -369,6 +391,7 @@ void MainWindow::makeSurveyList()
         picks_.clear();
         picksFor_ = state_.table.sharedStore();
     }
+    takePositionField(data.book);
     try {
         auto *dialog = new SurveyDialog(state_.table, data.book, data.variants, dataDir, picks_,
                                         files_, messages_, this);

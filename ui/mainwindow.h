@@ -95,6 +95,8 @@ private:
     };
     std::optional<OrderBox> focusedOrderBox() const;
     void enableOrderItems();
+    // The loaded table's position field (headed 地位), when it has one, taken into the picks.
+    void takePositionField(std::shared_ptr<const history::Guangyun> book);
 
     engine::WorkflowState state_;
     PositionPicks picks_;

@@ -78,6 +78,7 @@ SurveyDialog::SurveyDialog(const engine::SyllableTable &records,
     preview_->setHorizontalHeaderLabels(heads);
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     preview_->verticalHeader()->hide();
+    preview_->verticalHeader()->setDefaultSectionSize(preview_->fontMetrics().height() + 6);
     preview_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     preview_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(preview_, 1);

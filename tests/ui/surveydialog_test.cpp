@@ -7,12 +7,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
+#include "history/surveylist.h"
 #include "support/mcfixture.h"
+#include "ui/comparisondialog.h"
 #include "ui/surveydialog.h"
 #include "ui/surveytexts.h"
 #include "ui/textconvert.h"
+#include "ui/texts.h"
 #include "uitestsupport.h"
 
 namespace tongyin::test {
@@ -117,6 +121,60 @@ TEST_F(SurveyWindow, SetsPruningPreviewAndSave)
     EXPECT_EQ(readFile(out + ".tsv"),
               "ID\t字\t释义\t摄\t呼\t等\t古韵\t声类\t声调\t地位\t声\t韵\t调\t备注\n"
               "1\t通\t達也\t通\t合\t一\t東\t透\t平\t透一東平\t\t\t\t\n");
+}
+
+// The list filled in comes back on the Excel tab: the field boxes take its heads, and its 地位
+// places every record in the 古今对照 and in the pruning.
+TEST_F(SurveyWindow, FilledListOnTheExcelTabIsPlacedByItsPositions)
+{
+    const auto book =
+        std::make_shared<const history::Guangyun>(history::Guangyun::fromText(miniGuangyun));
+    const history::SurveyList list =
+        history::surveyList(book, history::Variants(), history::bookCharacters(*book));
+    std::vector<std::vector<std::string>> rows(1);
+    for (engine::TextView head : history::surveyColumns)
+        rows[0].push_back(engine::toUtf8(head));
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        rows.emplace_back();
+        for (const engine::Text &cell : history::surveyCells(list, i))
+            rows.back().push_back(engine::toUtf8(cell));
+        const bool level = rows.back()[8] == "平";
+        for (const char *heard : {"t", "oŋ", level ? "55" : "33", ""})
+            rows.back().push_back(heard);
+    }
+    const auto path = dir_ / "filled.xlsx";
+    writeFile(path, xlsxWorkbook("调查字表", rows));
+    h->window->findChild<QTabWidget *>()->setCurrentIndex(2);
+    h->files.answers.push_back(QString::fromStdString(path.string()));
+    h->click("PathBtn3");
+    auto *tables = h->find<QComboBox>("biaobox3");
+    tables->setCurrentIndex(0);
+    emit tables->activated(0);
+    const char *boxes[] = {"ZMbox3", "Shengbox3", "yunbox3", "diaobox3"};
+    const char *heads[] = {"字", "声", "韵", "调"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(h->find<QComboBox>(boxes[i])->currentText(), QString::fromUtf8(heads[i]));
+    h->messages.clear();
+    h->click("CnnBtn3");
+    ASSERT_EQ(h->messages.messages, std::vector<QString>{ui::toQString(texts::loadSucceeded)});
+    ASSERT_EQ(h->window->state().table.size(), list.rows.size());
+
+    engine::OrderLists &o = h->window->state().orders;
+    o.initialOrder = {u"t"};
+    o.finalOrder = {u"oŋ"};
+    o.toneOrder = {u"55", u"33"};
+    h->window->compareWithMiddleChinese();
+    auto *comparison = h->window->findChild<ui::ComparisonDialog *>();
+    ASSERT_NE(comparison, nullptr);
+    EXPECT_EQ(comparison->matching().counts[static_cast<int>(history::How::Explicit)],
+              list.rows.size());
+    delete comparison;
+
+    // 重's two rows are two records, each at its own position: the pruned list keeps both.
+    ui::SurveyDialog *d = open();
+    ASSERT_NE(d, nullptr);
+    d->usedOnlyBox()->setChecked(true);
+    EXPECT_EQ(d->list().rows.size(), list.rows.size());
 }
 
 }  // namespace
