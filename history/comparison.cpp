@@ -45,6 +45,8 @@ struct Group {
     Text label, heading, base;
     int column = -1;
     std::vector<std::uint32_t> records;
+    std::uint32_t segment = 0;  // finals: 摄 呼 等
+    std::uint32_t rhyme = 0;    // finals: the row's rhyme
 };
 
 struct Counted {
@@ -162,6 +164,8 @@ std::vector<Group> keyedGroups(const std::vector<std::uint32_t> &placed, const M
         Group &g = byKey[key];
         if (g.records.empty()) {
             if (kind == TableKind::Finals) {
+                g.segment = (c.rhymeGroup * 2u + (c.rounded ? 1 : 0)) * 4u + (p.division - 1u);
+                g.rhyme = c.rowRhyme;
                 g.base = finalRowLabel(p, c);
                 g.label = g.base + u' ' + Text(finalColumnName(c.finalColumn));
                 g.heading = Text(rhymeGroupName(c.rhymeGroup));
@@ -180,6 +184,88 @@ std::vector<Group> keyedGroups(const std::vector<std::uint32_t> &placed, const M
     return groups;
 }
 
+// The rhymes of one 摄·呼·等 in one row where the dialect does not tell them apart: a rhyme joins
+// an earlier row when, in every initial group both have records in (at least one), their main
+// finals agree, the 舒声 and the 入声 records each with their own; 重韵 that the dialect keeps
+// apart stay apart.
+std::vector<Group> mergeRhymes(std::vector<Group> groups, const engine::RecordStore &store,
+                               const std::vector<int> &places, const Matching &m)
+{
+    // By column and 舒/入: the main final of those records.
+    auto mainsOf = [&](int column, const std::vector<std::uint32_t> &records,
+                       std::map<int, std::uint32_t> &main) {
+        std::vector<std::uint32_t> split[2];
+        for (std::uint32_t r : records)
+            split[m.info(m.records[r].position).position.tone == 3 ? 1 : 0].push_back(r);
+        for (int checked = 0; checked < 2; ++checked)
+            if (!split[checked].empty())
+                main[column * 2 + checked] =
+                    countByValue(split[checked], store, Key::Final, places)[0].code;
+    };
+    struct Row {
+        std::uint32_t segment;
+        Text prefix, names, heading;
+        std::map<int, std::vector<std::uint32_t>> byColumn;
+        std::map<int, std::uint32_t> main;
+    };
+    std::vector<Row> rows;
+    std::size_t segmentStart = 0;  // the first row of the current segment
+    for (std::size_t i = 0; i < groups.size();) {
+        // One rhyme: the run of groups with its segment and rhyme.
+        std::size_t end = i;
+        std::map<int, std::uint32_t> main;
+        while (end < groups.size() && groups[end].segment == groups[i].segment &&
+               groups[end].rhyme == groups[i].rhyme) {
+            mainsOf(groups[end].column, groups[end].records, main);
+            ++end;
+        }
+        if (rows.empty() || rows.back().segment != groups[i].segment)
+            segmentStart = rows.size();
+        Row *into = nullptr;
+        for (std::size_t k = segmentStart; k < rows.size() && !into; ++k) {
+            std::size_t shared = 0;
+            bool agree = true;
+            for (const auto &[column, value] : main)
+                if (auto found = rows[k].main.find(column); found != rows[k].main.end()) {
+                    ++shared;
+                    agree = agree && found->second == value;
+                }
+            if (agree && shared > 0)
+                into = &rows[k];
+        }
+        const Text &base = groups[i].base;
+        if (!into) {
+            rows.push_back({groups[i].segment,
+                            base.substr(0, base.size() - 1),
+                            {},
+                            groups[i].heading,
+                            {},
+                            {}});
+            into = &rows.back();
+        }
+        into->names += base.back();
+        for (std::size_t k = i; k < end; ++k) {
+            std::vector<std::uint32_t> &records = into->byColumn[groups[k].column];
+            records.insert(records.end(), groups[k].records.begin(), groups[k].records.end());
+            std::sort(records.begin(), records.end());
+            mainsOf(groups[k].column, records, into->main);
+        }
+        i = end;
+    }
+    std::vector<Group> out;
+    for (Row &row : rows)
+        for (auto &[column, records] : row.byColumn) {
+            Group g;
+            g.base = row.prefix + row.names;
+            g.label = g.base + u' ' + Text(finalColumnName(column));
+            g.heading = row.heading;
+            g.column = column;
+            g.records = std::move(records);
+            out.push_back(std::move(g));
+        }
+    return out;
+}
+
 }  // namespace
 
 ComparisonTable comparisonTable(const engine::SyllableTable &table,
@@ -196,9 +282,11 @@ ComparisonTable comparisonTable(const engine::SyllableTable &table,
     for (std::size_t r = 0; r < table.size() && r < matching.records.size(); ++r)
         if (matching.placed(r) && places[store.code(key, r)] >= 0)
             placed.push_back(static_cast<std::uint32_t>(r));
-    const std::vector<Group> groups = kind == TableKind::Initials
-                                          ? initialGroups(placed, matching, store, places)
-                                          : keyedGroups(placed, matching, kind);
+    const std::vector<Group> groups =
+        kind == TableKind::Initials ? initialGroups(placed, matching, store, places)
+        : kind == TableKind::Finals
+            ? mergeRhymes(keyedGroups(placed, matching, kind), store, places, matching)
+            : keyedGroups(placed, matching, kind);
     if (!reverse) {
         for (const Group &g : groups) {
             TableRow row{g.label, g.heading, g.base, g.column, g.records.size(), {}};
@@ -343,6 +431,22 @@ std::vector<std::optional<ToneCategory>> toneCategories(const engine::SyllableTa
     for (std::size_t t = 0; t < out.size(); ++t)
         if (out[t] == ToneCategory::YinRu && toneOrder[t] != toneOrder[*highest])
             out[t] = ToneCategory::LowerYinRu;
+    return out;
+}
+
+engine::TextColumn orderByToneCategory(const engine::TextColumn &order,
+                                       const std::vector<std::optional<ToneCategory>> &categories)
+{
+    std::vector<std::size_t> placed;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (i < categories.size() && categories[i])
+            placed.push_back(i);
+    std::vector<std::size_t> sorted = placed;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](std::size_t a, std::size_t b) { return *categories[a] < *categories[b]; });
+    engine::TextColumn out = order;
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        out[placed[k]] = order[sorted[k]];
     return out;
 }
 

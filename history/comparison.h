@@ -75,4 +75,11 @@ std::vector<std::optional<ToneCategory>> toneCategories(const engine::SyllableTa
                                                         const engine::TextColumn &toneOrder,
                                                         const Matching &matching);
 
+// The tones of `order` (a list in conventional order) with the categorised ones in category
+// order: a tone without a category keeps its place in the list, the others fill the remaining
+// places by category (阴平 阳平 阴上 阳上 阴去 阳去 阴入 下阴入 阳入), ties in their order in the
+// list. categories is by entry of order, as toneCategories gives it.
+engine::TextColumn orderByToneCategory(const engine::TextColumn &order,
+                                       const std::vector<std::optional<ToneCategory>> &categories);
+
 }  // namespace tongyin::history

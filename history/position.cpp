@@ -41,8 +41,10 @@ constexpr std::array<std::uint8_t, initialTypeCount> typeVoicing = {
     0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 3, 0, 1, 2, 0, 2, 0, 1,
     2, 0, 1, 2, 0, 0, 1, 2, 0, 2, 3, 0, 1, 2, 3, 0, 2, 0, 3, 3};
 
+// In Guangyun order, except that the survey list puts 咍 and 灰 before 泰 and 皆 before 佳; the
+// order of rhymes of one 摄·呼·等 in a table is this one.
 constexpr TextView rhymes =
-    u"東冬鍾江支脂之微魚虞模齊祭泰佳皆夬灰咍廢真臻文殷元魂痕寒刪山先仙蕭宵肴豪歌麻陽唐庚耕清青蒸登"
+    u"東冬鍾江支脂之微魚虞模齊祭灰咍泰皆佳夬廢真臻文殷元魂痕寒刪山先仙蕭宵肴豪歌麻陽唐庚耕清青蒸登"
     u"尤侯幽侵覃談鹽添咸銜嚴凡";
 
 constexpr TextView rhymeGroups = u"果假遇蟹止效流咸深山臻宕江曾梗通";

@@ -15,7 +15,7 @@ using engine::Text;
 using engine::TextView;
 
 inline constexpr int initialClassCount = 38;  // 母, nk2028's classes
-inline constexpr int rhymeCount = 58;         // 韻, level-tone names, in Guangyun order
+inline constexpr int rhymeCount = 58;         // 韻, level-tone names, in survey-list order
 inline constexpr int initialTypeCount = 40;   // 声类 of the survey list
 inline constexpr int initialGroupCount = 12;  // 组
 inline constexpr int finalColumnCount = 8;    // the initial groups that condition finals

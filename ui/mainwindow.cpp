@@ -340,9 +340,10 @@ void MainWindow::compareWithMiddleChinese()
         return;
     }
     // Picks belong to the records they were made for; a new load starts afresh.
-    if (picksFor_ != state_.table.sharedStore()) {
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
         picks_.clear();
-        picksFor_ = state_.table.sharedStore();
+        picksFor_ = store;
     }
     takePositionField(data.book);
     try {

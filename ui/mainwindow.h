@@ -100,7 +100,7 @@ private:
 
     engine::WorkflowState state_;
     PositionPicks picks_;
-    std::shared_ptr<const engine::RecordStore> picksFor_;
+    std::weak_ptr<const engine::RecordStore> picksFor_;  // the records the picks are for
     QString middleChineseDir_;
     datasource::Source accessSource_{datasource::SourceKind::Access};
     datasource::Source excelSource_{datasource::SourceKind::Excel};

@@ -89,8 +89,7 @@ TEST_F(McCli, TablesForwardAndReversed)
     EXPECT_EQ(r.out.substr(0, r.out.find("21\t")), "55\t平 全清\t1\t东\n55\t平 次清\t1\t通\n");
     r = run(with({"mc-table", "--what", "finals", "--reverse", "--crlf"}));
     EXPECT_EQ(r.out, "oŋ\t通合一東\t10\t东通同董动桶凍痛洞懂\r\n"
-                     "oŋ\t通合三鍾\t3\t寵重*重*\r\n"
-                     "oŋ\t通合三東\t2\t蟲仲\r\n"
+                     "oŋ\t通合三東鍾\t5\t蟲寵仲重*重*\r\n"
                      "œŋ\t宕开三陽\t1\t丈\r\n");
     r = run(with({"mc-table", "--what", "initials", "--initials", "t tʰ ts"}));
     EXPECT_EQ(r.out.find("tsʰ"), std::string::npos);  // a value outside the order is left out
@@ -115,10 +114,15 @@ TEST_F(McCli, UsageErrorsAndAMissingBook)
         EXPECT_EQ(r.status, exitUsage) << detail;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "usage error: " + detail);
     }
-    std::filesystem::remove(dir_ / "guangyun.tsv");
-    const Result r = run(with({"mc-match"}));
-    EXPECT_EQ(r.status, exitSourceFailed);
-    EXPECT_NE(r.err.find("guangyun.tsv"), std::string::npos);
+    // A file of another kind, then none: a message naming the file, and nothing on stdout.
+    writeFile(dir_ / "guangyun.tsv", std::string("PK\x03\x04\0\0binary\tstuff\n", 18));
+    for (int missing = 0; missing < 2; ++missing) {
+        const Result r = run(with({"mc-match"}));
+        EXPECT_EQ(r.status, exitSourceFailed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("guangyun.tsv"), std::string::npos) << r.err;
+        std::filesystem::remove(dir_ / "guangyun.tsv");
+    }
 }
 
 TEST_F(McCli, ExportEveryFormatWithExceptionsAsNotes)

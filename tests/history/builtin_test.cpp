@@ -2,6 +2,7 @@
 // checked by a count of its own made here from the two files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -154,6 +155,24 @@ TEST_F(BuiltIn, TheToneTableEqualsACountOfItsOwn)
     EXPECT_EQ(tones.rows.size(), 16u);
 }
 
+TEST_F(BuiltIn, RhymesShareARowWhereTheDialectMergesThem)
+{
+    const engine::SyllableTable table = tableOf(records);
+    const Matching m = matchRecords(table, guangyun, noVariants);
+    engine::OrderLists orders;
+    for (const auto &r : records)
+        if (std::find(orders.finalOrder.begin(), orders.finalOrder.end(), fromUtf8(r[3])) ==
+            orders.finalOrder.end())
+            orders.finalOrder.push_back(fromUtf8(r[3]));
+    std::set<std::string> rows;
+    for (const TableRow &row : comparisonTable(table, orders, m, TableKind::Finals, false).rows)
+        rows.insert(engine::toUtf8(row.label));
+    // 咍 ɔi and 泰 ai after 端泥来 stay apart; 皆 佳 夬 share their finals; 東 and 冬 too.
+    for (const char *label : {"蟹开一咍 端泥来", "蟹开一泰 端泥来", "蟹开二皆佳夬 见晓组",
+                              "通合一東冬 端泥来", "止开三支脂之微 精组"})
+        EXPECT_EQ(rows.count(label), 1u) << label;
+}
+
 TEST_F(BuiltIn, ToneCategoriesOfGuangzhou)
 {
     const engine::SyllableTable table = tableOf(records);
@@ -164,6 +183,9 @@ TEST_F(BuiltIn, ToneCategoriesOfGuangzhou)
         names.push_back(c ? engine::toUtf8(toneCategoryName(*c)) : "-");
     EXPECT_EQ(names, (std::vector<std::string>{"阴平", "阴上", "阴去", "阳平", "阳上", "阳去",
                                                "阴入", "下阴入", "阳入"}));
+    // By category: the order a description of Guangzhou gives its tones.
+    EXPECT_EQ(orderByToneCategory(order, toneCategories(table, order, m)),
+              (engine::TextColumn{u"55", u"21", u"35", u"13", u"33", u"22", u"5", u"3", u"2"}));
 }
 
 }  // namespace

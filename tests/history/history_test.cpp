@@ -233,7 +233,9 @@ TEST_F(MiniDialect, TablesInBothDirectionsWithExceptions)
 
     const auto finals = comparisonTable(d.table, orders, m, TableKind::Finals, false);
     EXPECT_EQ(finals.rows.front().label, u"宕开三陽 知组");
-    EXPECT_EQ(finals.rows.back().label, u"通合三鍾 知组");
+    // 東 and 鍾 give one final after 知组: one row.
+    EXPECT_EQ(finals.rows.back().label, u"通合三東鍾 知组");
+    EXPECT_EQ(finals.rows.back().total, 5u);
 }
 
 TEST_F(MiniDialect, AValueOfOneRecordIsAnException)
@@ -250,6 +252,16 @@ TEST_F(MiniDialect, AValueOfOneRecordIsAnException)
     ASSERT_EQ(row.values.size(), 2u);
     EXPECT_FALSE(row.values[0].exception);
     EXPECT_TRUE(row.values[1].exception);
+}
+
+TEST(ToneCategories, OrderKeepsTheTonesWithoutOneInPlace)
+{
+    using C = ToneCategory;
+    const engine::TextColumn order = {u"a", u"b", u"c", u"d", u"e"};
+    EXPECT_EQ(
+        orderByToneCategory(order, {C::YangRu, std::nullopt, C::YinPing, C::YinPing, std::nullopt}),
+        (engine::TextColumn{u"c", u"b", u"d", u"a", u"e"}));
+    EXPECT_EQ(orderByToneCategory(order, {}), order);
 }
 
 TEST_F(MiniDialect, ToneCategoriesNeedFiveRecords)
