@@ -388,9 +388,10 @@ void MainWindow::makeSurveyList()
         messages_.show(texts::surveyNoBook, data.why);
         return;
     }
-    if (picksFor_ != state_.table.sharedStore()) {
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
         picks_.clear();
-        picksFor_ = state_.table.sharedStore();
+        picksFor_ = store;
     }
     takePositionField(data.book);
     try {

@@ -35,8 +35,9 @@ std::shared_ptr<const Guangyun> builtInBook()
 // The field's order, read off the notation without the list's own key: 摄 from the rhyme, 呼
 // as a table row has it, 等, the rhyme in book order, the 40 声类, the tone, then book order.
 struct FieldOrder {
+    // Book order, but for the field's own order of 蟹: 咍 before 泰 (开一), 皆 佳 夬 (开二).
     static constexpr std::u16string_view rhymes =
-        u"東冬鍾江支脂之微魚虞模齊祭泰佳皆夬灰咍廢真臻文殷元魂痕寒刪山先仙蕭宵肴豪歌麻陽唐庚耕清青"
+        u"東冬鍾江支脂之微魚虞模齊祭灰咍泰皆佳夬廢真臻文殷元魂痕寒刪山先仙蕭宵肴豪歌麻陽唐庚耕清青"
         u"蒸登尤侯幽侵覃談鹽添咸銜嚴凡";
     // The 摄 of each rhyme above, as its place in 果假遇蟹止效流咸深山臻宕江曾梗通.
     static int rhymeGroup(char16_t rhyme)
@@ -116,6 +117,10 @@ TEST(SurveyList, WholeBookInTheFieldsOrderEachReadingOnce)
     EXPECT_LT(at(U'駝'), at(U'舵'));
     EXPECT_LT(at(U'舵'), at(U'大'));
     EXPECT_LT(at(U'歌'), at(U'可'));
+    // Rhymes of one 摄·呼·等: 該 (咍) before 蓋 (泰); 皆, then 佳, then 邁 (夬).
+    EXPECT_LT(at(U'該'), at(U'蓋'));
+    EXPECT_LT(at(U'皆'), at(U'佳'));
+    EXPECT_LT(at(U'佳'), at(U'邁'));
 }
 
 TEST(SurveyList, CellsOfARow)
