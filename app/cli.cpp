@@ -21,6 +21,7 @@
 #include "datasource/source.h"
 #include "engine/conventionalorder.h"
 #include "engine/inventorytables.h"
+#include "engine/splitreadings.h"
 #include "engine/workflowstate.h"
 #include "history/comparison.h"
 #include "history/matching.h"
@@ -132,6 +133,7 @@ struct Options {
     std::string charsValue;  // --chars, as for the order boxes: a text or @FILE
     std::string firstSurveyOption;
     bool usedOnly = false;
+    bool splitReadings = false;  // a cell of several readings (tsʰ/s) made into records
     std::optional<publish::SurveyFormat> surveyFormat;
     Command command = Command::Tables;
 };
@@ -371,6 +373,8 @@ Options parse(const std::vector<std::string> &args)
                 if (o.surveySet == Options::SurveySet::None)
                     throw UsageError{text(texts::cliSurveyUnknownSet, name)};
             }
+        } else if (a == "--split-readings") {
+            o.splitReadings = true;
         } else if (a == "--used-only") {
             o.usedOnly = true;
             if (o.firstSurveyOption.empty())
@@ -659,6 +663,16 @@ private:
         }
         if (o_.mcField && !readExplicitPositions(plan))
             return false;
+        if (o_.splitReadings) {
+            const engine::SplitReadings split = engine::splitReadings(state_.table);
+            if (!split.origin.empty() && !explicit_.empty()) {
+                std::vector<Text> spread;
+                spread.reserve(split.origin.size());
+                for (std::uint32_t r : split.origin)
+                    spread.push_back(explicit_[r]);
+                explicit_ = std::move(spread);
+            }
+        }
         // No grid shows the rows here: give their memory back before the later steps need
         // some.
         query.close();

@@ -84,6 +84,7 @@ inline constexpr T cliUsage =
     u"         --vertical-mode N|LABEL   key order for step 5, default --mode\n"
     u"         --crlf             CR LF line ends in the output\n"
     u"         --zero-initial TEXT   an empty initial is read as TEXT (e.g. Ø or 0) when loaded\n"
+    u"         --split-readings   a cell of several readings (tsʰ/s) gives one record each\n"
     u"         --mc-field NAME    the field holding Guangyun positions or 小韻號 (mc-match,\n"
     u"                            mc-table, check, export)\n"
     u"EXPORT   export --format docx|odt|pdf|html|xlsx|rtf|txt --out FILE\n"

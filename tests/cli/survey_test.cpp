@@ -167,7 +167,13 @@ TEST_F(SurveyCli, FilledWorkbookComesBackPlaced)
         EXPECT_NE(line.find("\texplicit\t"), std::string::npos) << line;
     }
     EXPECT_EQ(n, 17u);
-    // The two readings in one cell are reported by the check.
+    // Split on request, the first row gives two records, both at the row's position.
+    r = run({"--excel", path("filled.xlsx"), "--table", "调查字表", "--fields", "ID,字,声,韵,调",
+             "--mc-field", "地位", "--split-readings", "mc-match"});
+    ASSERT_EQ(r.status, exitDone) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
+              "1\t伴\texplicit\t並一寒上\t並一寒上\n1\t伴\texplicit\t並一寒上\t並一寒上\n");
+    // Otherwise the two readings in one cell are reported by the check.
     r = run({"--excel", path("filled.xlsx"), "--table", "调查字表", "--fields", "ID,字,声,韵,调",
              "check"});
     ASSERT_EQ(r.status, exitDone) << r.err;
