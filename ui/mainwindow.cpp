@@ -360,6 +360,13 @@ void MainWindow::compareWithMiddleChinese()
 
 void MainWindow::takePositionField(std::shared_ptr<const history::Guangyun> book)
 {
+    // Once for each load: a second reading costs a walk of the whole table, and a pick the user
+    // undid since stays undone.
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (!positionFieldFor_.owner_before(store) && !store.owner_before(positionFieldFor_) &&
+        !positionFieldFor_.expired())
+        return;
+    positionFieldFor_ = store;
     const int page = pages_->currentIndex();
     std::vector<WorkflowPanel *> order(panels_.begin(), panels_.end());
     if (page >= 0 && page < 3)

@@ -100,7 +100,8 @@ private:
 
     engine::WorkflowState state_;
     PositionPicks picks_;
-    std::weak_ptr<const engine::RecordStore> picksFor_;  // the records the picks are for
+    std::weak_ptr<const engine::RecordStore> picksFor_;          // the records the picks are for
+    std::weak_ptr<const engine::RecordStore> positionFieldFor_;  // the load its 地位 was taken of
     QString middleChineseDir_;
     datasource::Source accessSource_{datasource::SourceKind::Access};
     datasource::Source excelSource_{datasource::SourceKind::Excel};
