@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "datasource/datafiles.h"
 #include "history/texts.h"
 
 namespace tongyin::history {
@@ -319,7 +320,7 @@ std::vector<char32_t> codeSetCharacters(std::string_view lines, CodeSet set)
 
 std::vector<char32_t> builtInCodeSet(const std::string &executableDir, CodeSet set, Text &why)
 {
-    const std::string path = dataFilePath(executableDir, codeSetsFileName);
+    const std::string path = datasource::dataFilePath(executableDir, codeSetsFileName);
     struct stat status {};
     std::string bytes;
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
