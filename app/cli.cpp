@@ -15,8 +15,8 @@
 #include "check/datacheck.h"
 #include "check/reflexexceptions.h"
 #include "check/report.h"
-#include "datasource/datafiles.h"
 #include "check/severalreadings.h"
+#include "datasource/datafiles.h"
 #include "datasource/names.h"
 #include "datasource/query.h"
 #include "datasource/source.h"
@@ -923,9 +923,8 @@ private:
     // details say it; nothing when every record is sorted.
     void reportLeftOut()
     {
-        const Text summary =
-            check::leftOutSummary(check::leftOutRecords(state_.table, state_.orders),
-                                  &state_.table, u"\n");
+        const Text summary = check::leftOutSummary(
+            check::leftOutRecords(state_.table, state_.orders), &state_.table, u"\n");
         if (!summary.empty())
             message(err_, summary);
     }
