@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QGuiApplication>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -513,24 +512,6 @@ Text typedName(const Text &typed, const std::vector<Text> &known)
     return trimmed;
 }
 
-// The toolkit's own warnings (a missing runtime folder and the like) mean nothing to the user
-// of a command line: while one of these lives they are dropped; what went wrong is the command's
-// message.
-class QuietToolkit {
-public:
-    QuietToolkit()
-        : previous_(
-              qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}))
-    {
-    }
-    ~QuietToolkit() { qInstallMessageHandler(previous_); }
-    QuietToolkit(const QuietToolkit &) = delete;
-    QuietToolkit &operator=(const QuietToolkit &) = delete;
-
-private:
-    QtMessageHandler previous_;
-};
-
 // One run of a command: the source opened once, steps 1 and 2 shared by the four commands that
 // work on records, then the command's own steps.
 class Session {
@@ -1025,20 +1006,6 @@ private:
         publish::TextOptions lines;
         lines.lineBreak = o_.crlf ? u"\r\n" : u"\n";
         lines.breakAtEnd = true;
-        // The PDF's fonts come from the toolkit, which wants an application object; nothing is
-        // shown, so no display is needed (a display that cannot be reached would end the
-        // program).
-        const QuietToolkit quiet;
-        std::optional<QGuiApplication> toolkit;
-        if (*e.format == publish::Format::Pdf && !QGuiApplication::instance()) {
-            if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-                ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            static int argc = 1;
-            static char name[] = "tongyin-cli";
-            static char *argv[] = {name, nullptr};
-            toolkit.emplace(argc, argv);
-        }
-
         const publish::WriteResult written =
             e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
                                                      *e.comparison, e.options, *e.format,
@@ -1051,6 +1018,8 @@ private:
                       static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
                       state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
         message(err_, written.message);
+        if (!written.uncovered.empty())
+            message(err_, publish::uncoveredWarning(written.uncovered, state_.table));
         return written.ok ? exitDone : exitWriteFailed;
     }
 
