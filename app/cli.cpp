@@ -1085,16 +1085,6 @@ private:
                 for (const Text &v : state_.table.store().keys[k].values)
                     if (!engine::trimmed(v).empty())
                         options.values[k].push_back(engine::trimmed(v));
-        const QuietToolkit quiet;
-        std::optional<QGuiApplication> toolkit;
-        if (*o_.surveyFormat == publish::SurveyFormat::Pdf && !QGuiApplication::instance()) {
-            if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-                ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            static int argc = 1;
-            static char name[] = "tongyin-cli";
-            static char *argv[] = {name, nullptr};
-            toolkit.emplace(argc, argv);
-        }
         const publish::WriteResult written = publish::writeSurveyList(
             list, *o_.surveyFormat, std::filesystem::path(*o_.exported.out), options);
         if (!list.unmatched.empty()) {
