@@ -349,6 +349,16 @@ Text typedName(const Text &typed, const std::vector<Text> &known)
     return trimmed;
 }
 
+bool isBuiltInChoice(TextView table, const datasource::ChosenFields &chosen)
+{
+    if (table != texts::builtInTable)
+        return false;
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        if (chosen[i] != texts::builtInFields[i])
+            return false;
+    return true;
+}
+
 // The toolkit's own warnings (a missing runtime folder and the like) mean nothing to the user
 // of a command line: while one of these lives they are dropped; what went wrong is the command's
 // message.
@@ -498,6 +508,12 @@ private:
             // The load names what is missing.
         }
         datasource::LoadPlan plan = source_.loadPlan(name, chosen);
+        // The built-in table loads by its own plan; another table or other fields typed for it
+        // are looked up as in any Access file, and refused as there when it has none such.
+        if (*o_.source == SourceKind::BuiltIn && !isBuiltInChoice(name, chosen))
+            plan = {datasource::accessLoadQuery(name, chosen[0]),
+                    {chosen[0], chosen[1], chosen[2], chosen[3], chosen[4]},
+                    engine::IdRule::Field};
         if (o_.rowIds)
             plan.idRule = engine::IdRule::RowNumber;
         datasource::Query query(&source_.connection());
@@ -689,13 +705,25 @@ private:
             toolkit.emplace(argc, argv);
         }
 
-        const publish::WriteResult written =
-            tables ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
-                                           std::filesystem::path(*e.out), lines)
-                   : publish::exportDocument(
-                         state_.sorted,
-                         static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
-                         state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
+        publish::WriteResult written;
+        try {
+            written = tables
+                          ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
+                                                  std::filesystem::path(*e.out), lines)
+                          : publish::exportDocument(
+                                state_.sorted,
+                                static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
+                                state_.orders, e.options, *e.format, std::filesystem::path(*e.out),
+                                lines);
+        } catch (const std::filesystem::filesystem_error &failure) {
+            // A folder that the writing needs is not there: a write failure that names it.
+            // The temporary folder's failure names no path: it is the one TMPDIR names.
+            const char *temporary = std::getenv("TMPDIR");
+            const std::string folder = !failure.path1().empty() ? failure.path1().string()
+                                       : temporary              ? temporary
+                                                                : "";
+            written = {false, Text(texts::cliFolderUnusable) + engine::fromUtf8(folder)};
+        }
         message(err_, written.message);
         return written.ok ? exitDone : exitWriteFailed;
     }

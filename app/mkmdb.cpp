@@ -3,7 +3,8 @@
 // tongyin-mkmdb IN.tsv OUT.mdb --table NAME [--long FIELD]... Several tables: tongyin-mkmdb OUT.mdb
 // --tsv A.tsv --table A [...] --tsv B.tsv ...
 // --table, --long and --order-by belong to the latest --tsv (or to IN.tsv). Exit status 0 on
-// success, 1 when the data is refused (message on stderr, no file written), 2 for bad usage.
+// success, 1 when the data is refused (message on stderr, no file written), 2 for bad usage, 4
+// when the file cannot be written (a full disk, a file-size limit): its temporary file is removed.
 #include <sys/stat.h>
 
 #include <iostream>
@@ -120,7 +121,7 @@ int main(int argc, char **argv)
         tongyin::datasource::writeJet4File(args->outPath, tables);
     } catch (const tongyin::engine::DataError &e) {
         std::cerr << toUtf8(e.message()) << "\n";
-        return 1;
+        return e.code() == tongyin::engine::DataErrorCode::WriteFailed ? 4 : 1;
     } catch (const std::bad_alloc &) {
         std::cerr << toUtf8(texts::outOfMemory) << "\n";
         return 1;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/temporaryfiles.h"
 #include "publish/export.h"
 #include "publish/formats.h"
 #include "publish/texts.h"
@@ -282,6 +283,8 @@ WriteResult writeFileReplacing(const std::filesystem::path &target, const std::s
     if (fd < 0)
         return refusal(texts::exportCannotCreate, target);
     const std::filesystem::path temporary = pattern;
+    // Removed by an interrupt too; a write past a file-size limit fails and removes it here.
+    const engine::TemporaryFileGuard registered(temporary.string());
 
     // mkstemp makes the file private; the new file gets the mode an ordinary create would.
     const mode_t mask = ::umask(0);

@@ -141,6 +141,49 @@ TEST_F(Cli, SourceFailures)
 
 // The reason is the reader's own: whatever it says about a damaged, password-protected or
 // encrypted file reaches the user after the fixed message.
+// A table or fields typed for the built-in data are looked up, not ignored: what a text source
+// refuses, the built-in database refuses with the same message and status.
+TEST_F(Cli, BuiltInDataRefusesAnUnknownTableOrField)
+{
+    std::string rows = "ID\tzimu\tsheng\tyun\tdiao\n";
+    for (const std::string line :
+         {"1\t巴\tp\ta\t55", "2\t疤\tp\ta\t55", "3\t爸\tp\ta\t21", "4\t搭\tt\ta\t55",
+          "5\t低\tt\tɐi\t55", "6\t鼻\tp\tei\t22", "7\t悲\tp\tei\t55", "8\t四\ts\tei\t33"})
+        rows += line + "\n";
+    test::writeMdbFromTsv(dir_ / "fangyan.mdb", u"ziyinku", rows, {u"ID"});
+    struct Case {
+        std::vector<std::string> choice;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, exitDone, ""},
+        {{"--table", "ziyinku", "--fields", "ID,zimu,sheng,yun,diao"}, exitDone, ""},
+        {{"--fields", "ID,zimu,sheng,yun,diao"}, exitDone, ""},
+        {{"--table", "nope"}, exitSourceFailed, "找不到表：nope\n"},
+        {{"--fields", "ID,zimu,sheng,nope,diao"}, exitSourceFailed, "找不到字段：nope\n"},
+        {{"--table", "ziyinku", "--fields", "ID,zimu,nope,yun,diao"},
+         exitSourceFailed,
+         "找不到字段：nope\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> builtIn = {"--builtin"}, text = {"--tsv", tsv("t.tsv")};
+        for (const std::string &a : c.choice) {
+            builtIn.push_back(a);
+            text.push_back(a == "ziyinku" ? "t" : a);
+        }
+        builtIn.push_back("analyse");
+        text.push_back("analyse");
+        const Result b = run(builtIn), t = run(text);
+        EXPECT_EQ(b.status, c.status) << ::testing::PrintToString(c.choice);
+        EXPECT_EQ(b.err, c.err) << ::testing::PrintToString(c.choice);
+        EXPECT_EQ(b.out, t.out) << ::testing::PrintToString(c.choice);
+        if (c.status == exitDone) {
+            EXPECT_EQ(b.out, " p t s\n a ɐi ei\n 55 21 22 33\n");
+        }
+    }
+}
+
 TEST_F(Cli, AccessFailuresNameTheirCause)
 {
     test::writeMdbFromTsv(dir_ / "whole.mdb", u"T", "ID\tx\n1\ta\n", {u"ID"});

@@ -144,5 +144,22 @@ TEST(MkmdbOut, OnlyARegularFileIsReplaced)
         << "no file left behind";
 }
 
+// Past a file-size limit the write fails with status 4 (not by the signal) and the partial
+// temporary file is removed.
+TEST(MkmdbOut, AFileSizeLimitIsAFailedWrite)
+{
+    const fs::path tool = buildDir() / "tongyin-mkmdb";
+    ASSERT_TRUE(fs::exists(tool)) << tool << " is made by the default build target";
+    TempDir dir;
+    writeFile(dir / "a.tsv", "ID\tname\n1\ta\n");
+    // 8 blocks of 512 bytes: less than the file's first pages.
+    const std::string line = "ulimit -f 8; exec '" + tool.string() + "' '" +
+                             (dir / "a.tsv").string() + "' '" + (dir / "out.mdb").string() +
+                             "' --table a";
+    EXPECT_EQ(runProgram({"/bin/sh", "-c", line}).exitCode, 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no file left behind";
+}
+
 }  // namespace
 }  // namespace tongyin::test
