@@ -608,6 +608,11 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
+        if (const auto tooLarge =
+                engine::combinationsTooLarge(state_.orders, limits_.maxCombinationCells)) {
+            message(err_, *tooLarge);
+            return exitRefused;
+        }
         print_.line(engine::formatCombinations(
             engine::combinationTable(state_.table, state_.orders, false)));
         return exitDone;
@@ -643,9 +648,11 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
-        const std::vector<check::Finding> findings = check::checkData(state_.table, state_.orders);
-        if (!findings.empty())
-            print_.line(check::findingLines(findings, state_.table));
+        // Each line is written as its finding is found: a table with a finding on every
+        // record holds no list of them.
+        check::eachFinding(state_.table, state_.orders, [this](check::Finding &&finding) {
+            print_.line(check::findingLine(finding, state_.table));
+        });
         return exitDone;
     }
 
@@ -681,6 +688,13 @@ private:
                             e.options.contents == publish::Contents::Combinations;
         if (!tables && !sortGuardPasses())
             return exitRefused;
+        if (e.options.contents == publish::Contents::Combinations) {
+            if (const auto tooLarge =
+                    engine::combinationsTooLarge(state_.orders, limits_.maxCombinationCells)) {
+                message(err_, *tooLarge);
+                return exitRefused;
+            }
+        }
         if (!tables) {
             engine::sortRecords(state_, o_.mode);
             if (state_.sorted.rowCount() == 0) {

@@ -77,7 +77,7 @@ struct Columns {
 // A record is left out exactly when step 4's emission tests reject it at every combination:
 // an empty final, or a final, initial or tone that its order list does not hold.
 void appendLeftOut(const engine::SyllableTable &t, const engine::OrderLists &orders,
-                   const Columns &c, std::vector<Finding> &out)
+                   const Columns &c, const FindingSink &out)
 {
     const std::vector<char> initialListed = listedValues(c.initials, orders.initialOrder);
     const std::vector<char> finalListed = listedValues(c.finals, orders.finalOrder);
@@ -98,7 +98,7 @@ void appendLeftOut(const engine::SyllableTable &t, const engine::OrderLists &ord
         f.kind = FindingKind::LeftOut;
         f.records = {r};
         f.reasons = reasons;
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
 }
 
@@ -145,7 +145,7 @@ std::set<std::pair<ValueNumber, ValueNumber>> lookAlikePairs(const DistinctColum
     return pairs;
 }
 
-void appendLookAlikes(const Columns &c, std::vector<Finding> &out)
+void appendLookAlikes(const Columns &c, const FindingSink &out)
 {
     const TextForms forms;
     std::vector<Finding> found;
@@ -182,13 +182,14 @@ void appendLookAlikes(const Columns &c, std::vector<Finding> &out)
         return std::tuple(a.records[0], a.inventory, a.records[1]) <
                std::tuple(b.records[0], b.inventory, b.records[1]);
     });
-    std::move(found.begin(), found.end(), std::back_inserter(out));
+    for (Finding &f : found)
+        out(std::move(f));
 }
 
 // Each record that repeats an earlier one's character, initial, final and tone, with that
 // first record: an open-addressing table of record positions, so that no node is allocated
 // per record, and a counting pass that orders the pairs by the first record, then the repeat.
-void appendDuplicates(const engine::SyllableTable &t, const Columns &c, std::vector<Finding> &out)
+void appendDuplicates(const engine::SyllableTable &t, const Columns &c, const FindingSink &out)
 {
     const std::size_t n = t.size();
     constexpr std::uint32_t empty = UINT32_MAX;
@@ -234,16 +235,15 @@ void appendDuplicates(const engine::SyllableTable &t, const Columns &c, std::vec
     for (std::size_t r = 0; r < n; ++r)
         if (firstOf[r] != empty)
             ordered[repeats[firstOf[r]]++] = static_cast<std::uint32_t>(r);
-    out.reserve(out.size() + repeatCount);
     for (std::uint32_t repeat : ordered) {
         Finding f;
         f.kind = FindingKind::Duplicate;
         f.records = {firstOf[repeat], repeat};
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
 }
 
-void appendCharacters(const engine::SyllableTable &t, std::vector<Finding> &out)
+void appendCharacters(const engine::SyllableTable &t, const FindingSink &out)
 {
     const TextForms forms;
     // One code unit decides most fields; its answer is kept: 0 not yet asked, 1 fine, 2 suspect.
@@ -270,20 +270,26 @@ void appendCharacters(const engine::SyllableTable &t, std::vector<Finding> &out)
         Finding f;
         f.kind = FindingKind::Character;
         f.records = {r};
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
 }
 
 }  // namespace
 
-std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders)
+void eachFinding(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                 const FindingSink &visit)
 {
     const Columns columns(table);
+    appendLeftOut(table, orders, columns, visit);
+    appendLookAlikes(columns, visit);
+    appendDuplicates(table, columns, visit);
+    appendCharacters(table, visit);
+}
+
+std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders)
+{
     std::vector<Finding> findings;
-    appendLeftOut(table, orders, columns, findings);
-    appendLookAlikes(columns, findings);
-    appendDuplicates(table, columns, findings);
-    appendCharacters(table, findings);
+    eachFinding(table, orders, [&findings](Finding &&f) { findings.push_back(std::move(f)); });
     return findings;
 }
 
@@ -292,7 +298,8 @@ std::vector<Finding> leftOutRecords(const engine::SyllableTable &table,
 {
     const Columns columns(table);
     std::vector<Finding> findings;
-    appendLeftOut(table, orders, columns, findings);
+    appendLeftOut(table, orders, columns,
+                  [&findings](Finding &&f) { findings.push_back(std::move(f)); });
     return findings;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "engine/workflowstate.h"
@@ -61,6 +62,12 @@ struct Finding {
 // One pass over the records; the Unicode work runs once per distinct value.
 std::vector<Finding> checkData(const engine::SyllableTable &table,
                                const engine::OrderLists &orders);
+
+// The same findings in the same order, each handed to `visit` as it is found and kept nowhere:
+// what a report that writes them out as they come holds is the table's own size, not theirs.
+using FindingSink = std::function<void(Finding &&)>;
+void eachFinding(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                 const FindingSink &visit);
 
 // The left-out findings alone (as checkData gives them), without the Unicode work.
 std::vector<Finding> leftOutRecords(const engine::SyllableTable &table,

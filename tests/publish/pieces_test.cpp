@@ -1,0 +1,156 @@
+// Long documents written in pieces: the word processors' parts never held whole as XML.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "publish/formats.h"
+#include "publish/writer.h"
+
+namespace tongyin::publish {
+namespace {
+
+using detail::BlockWriters;
+using detail::PartPieces;
+
+Runs runs(Text text) { return {Run{std::move(text)}}; }
+
+Block table(std::size_t rows, std::size_t columns)
+{
+    Block b{Block::Kind::Table, {}, {}};
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::vector<Runs> row;
+        for (std::size_t c = 0; c < columns; ++c)
+            row.push_back(runs(u"字" + engine::decimal(r)));
+        b.rows.push_back(std::move(row));
+    }
+    return b;
+}
+
+// Writers that spell out what they are called for.
+BlockWriters markers()
+{
+    BlockWriters w;
+    w.head = [](std::string &out) { out += "<head>"; };
+    w.tail = [](std::string &out) { out += "<tail>"; };
+    w.block = [](std::string &out, const Block &b) {
+        out += "<p>" + engine::toUtf8(plainText(b.runs));
+    };
+    w.tableStart = [](std::string &out, const Block &b) {
+        out += "<table " + std::to_string(b.rows.size()) + ">";
+    };
+    w.tableRow = [](std::string &out, const Block &, std::size_t r) {
+        out += "<row " + std::to_string(r) + ">";
+    };
+    w.tableEnd = [](std::string &out, const Block &) { out += "</table>"; };
+    return w;
+}
+
+TEST(Pieces, WalkTheBlocksInOrderInPiecesOfAboutTheAskedSize)
+{
+    Document doc;
+    doc.blocks.push_back({Block::Kind::Title, runs(u"T"), {}});
+    doc.blocks.push_back(table(300, 2));
+    doc.blocks.push_back({Block::Kind::Paragraph, runs(u"between"), {}});
+    doc.blocks.push_back(table(0, 2));
+    doc.blocks.push_back(table(1, 1));
+    std::string whole = "<head><p>T<table 300>";
+    for (int r = 0; r < 300; ++r)
+        whole += "<row " + std::to_string(r) + ">";
+    whole += "</table><p>between<table 0></table><table 1><row 0></table><tail>";
+
+    const BlockWriters w = markers();
+    for (const std::size_t size : {std::size_t(1), std::size_t(64), std::size_t(1) << 20}) {
+        PartPieces next = detail::blockPieces(doc, w, size);
+        std::string joined, piece;
+        std::size_t pieces = 0;
+        bool more = true;
+        while (more) {
+            piece.clear();
+            more = next(piece);
+            ++pieces;
+            // A piece ends once it has reached the size: it passes it by one row at most.
+            if (more) {
+                EXPECT_LE(piece.size(), size + 16) << size;
+            }
+            joined += piece;
+        }
+        EXPECT_EQ(joined, whole) << size;
+        if (size == 64) {
+            EXPECT_GT(pieces, whole.size() / 80) << "many pieces";
+        }
+        if (size == (std::size_t(1) << 20)) {
+            EXPECT_EQ(pieces, 1u);
+        }
+    }
+}
+
+// An entry read from pieces is stored as the same entry from its bytes would be.
+TEST(Pieces, AZipEntryFromPiecesHoldsTheirBytes)
+{
+    std::string expected;
+    for (int i = 0; i < 20000; ++i)
+        expected += "<row " + std::to_string(i) + "/>";
+    auto pieces = [&expected] {
+        auto at = std::make_shared<std::size_t>(0);
+        return PartPieces([&expected, at](std::string &out) {
+            out += expected.substr(*at, 1000);
+            *at += 1000;
+            return *at < expected.size();
+        });
+    };
+    std::string zipped;
+    ASSERT_TRUE(
+        detail::buildZip({{"mimetype", "x", true}, {"part.xml", {}, false, pieces}}, zipped));
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(zipped.data(), zipped.size(), 0, &error);
+    ASSERT_NE(source, nullptr);
+    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(archive, "part.xml", 0, &st), 0);
+    ASSERT_EQ(st.size, expected.size());
+    zip_file_t *file = zip_fopen(archive, "part.xml", 0);
+    ASSERT_NE(file, nullptr);
+    std::string read(st.size, '\0');
+    EXPECT_EQ(zip_fread(file, read.data(), st.size), static_cast<zip_int64_t>(st.size));
+    zip_fclose(file);
+    zip_close(archive);
+    EXPECT_EQ(read, expected);
+}
+
+// A list of 300,000 rows renders within an address space that its document part, held whole,
+// would pass.
+TEST(Pieces, ALongListRendersWithinABoundedAddressSpace)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#else
+    for (const Format format : {Format::Docx, Format::Odt}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Document doc;
+            doc.blocks.push_back(table(300000, 5));
+            const rlimit cap{std::size_t(768) << 20, std::size_t(768) << 20};
+            ::setrlimit(RLIMIT_AS, &cap);
+            try {
+                const RenderResult r = renderDocument(doc, format);
+                ::_exit(r.ok && !r.bytes.empty() ? 0 : 1);
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << formatName(format);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << formatName(format) << ": 1 failed, 2 out of memory";
+    }
+#endif
+}
+
+}  // namespace
+}  // namespace tongyin::publish
