@@ -16,6 +16,32 @@ using detail::PartPieces;
 
 Runs runs(Text text) { return {Run{std::move(text)}}; }
 
+// One entry of a zip archive in memory; empty when it is not there.
+std::string zipPart(const std::string &zipped, const char *name)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(zipped.data(), zipped.size(), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        return {};
+    }
+    std::string read;
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) == 0) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            read.resize(st.size);
+            if (zip_fread(file, read.data(), st.size) != static_cast<zip_int64_t>(st.size))
+                read.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_close(archive);
+    return read;
+}
+
 Block table(std::size_t rows, std::size_t columns)
 {
     Block b{Block::Kind::Table, {}, {}};
@@ -103,23 +129,39 @@ TEST(Pieces, AZipEntryFromPiecesHoldsTheirBytes)
     std::string zipped;
     ASSERT_TRUE(
         detail::buildZip({{"mimetype", "x", true}, {"part.xml", {}, false, pieces}}, zipped));
+    EXPECT_EQ(zipPart(zipped, "part.xml"), expected);
+    EXPECT_EQ(zipPart(zipped, "mimetype"), "x");
+}
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(zipped.data(), zipped.size(), 0, &error);
-    ASSERT_NE(source, nullptr);
-    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    ASSERT_NE(archive, nullptr);
-    zip_stat_t st;
-    ASSERT_EQ(zip_stat(archive, "part.xml", 0, &st), 0);
-    ASSERT_EQ(st.size, expected.size());
-    zip_file_t *file = zip_fopen(archive, "part.xml", 0);
-    ASSERT_NE(file, nullptr);
-    std::string read(st.size, '\0');
-    EXPECT_EQ(zip_fread(file, read.data(), st.size), static_cast<zip_int64_t>(st.size));
-    zip_fclose(file);
-    zip_close(archive);
-    EXPECT_EQ(read, expected);
+// A long table is written whole in every format: its first and its last row are there, and
+// what follows the table after them.
+TEST(Pieces, EveryWriterWritesALongTableWhole)
+{
+    Document doc;
+    doc.blocks.push_back({Block::Kind::Title, runs(u"题"), {}});
+    doc.blocks.push_back(table(30000, 3));
+    doc.blocks.push_back({Block::Kind::Paragraph, runs(u"完"), {}});
+    struct Case {
+        Format format;
+        const char *part;            // the archive's entry that holds the text, if any
+        std::string character, end;  // 字 and 完 as the format writes them
+    };
+    const Case cases[] = {
+        {Format::Docx, "word/document.xml", "字", "完"},
+        {Format::Odt, "content.xml", "字", "完"},
+        {Format::Html, nullptr, "字", "完"},
+        {Format::Rtf, nullptr, "\\u23383?", "\\u23436?"},
+        {Format::Txt, nullptr, "字", "完"},
+    };
+    for (const Case &c : cases) {
+        const RenderResult r = renderDocument(doc, c.format);
+        ASSERT_TRUE(r.ok) << formatName(c.format);
+        const std::string text = c.part ? zipPart(r.bytes, c.part) : r.bytes;
+        const std::size_t last = text.find(c.character + "29999");
+        EXPECT_NE(text.find(c.character + "0"), std::string::npos) << formatName(c.format);
+        ASSERT_NE(last, std::string::npos) << formatName(c.format);
+        EXPECT_NE(text.find(c.end, last), std::string::npos) << formatName(c.format);
+    }
 }
 
 // A list of 300,000 rows renders within an address space that its document part, held whole,
