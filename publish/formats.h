@@ -51,6 +51,11 @@ struct BlockWriters {
 PartPieces blockPieces(const Document &doc, const BlockWriters &writers,
                        std::size_t pieceBytes = std::size_t(1) << 20);
 
+// The formats written straight into their file, piece by piece; their render joins the pieces.
+PartPieces htmlPieces(const Document &doc);
+PartPieces rtfPieces(const Document &doc);
+RenderResult joinedPieces(PartPieces pieces);
+
 RenderResult failed(Format format);
 
 }  // namespace tongyin::publish::detail

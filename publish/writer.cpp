@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "engine/temporaryfiles.h"
@@ -122,12 +123,15 @@ PartPieces blockPieces(const Document &doc, const BlockWriters &w, std::size_t p
     auto place = std::make_shared<Place>();
     return [&doc, &w, pieceBytes, place](std::string &out) {
         Place &p = *place;
+        // A piece is what this call adds: `out` may hold earlier ones.
+        const std::size_t start = out.size();
+        auto full = [&] { return out.size() - start >= pieceBytes; };
         if (!p.started) {
             w.head(out);
             p.started = true;
         }
         while (p.block < doc.blocks.size()) {
-            if (out.size() >= pieceBytes)
+            if (full())
                 return true;
             const Block &b = doc.blocks[p.block];
             if (b.kind != Block::Kind::Table) {
@@ -139,7 +143,7 @@ PartPieces blockPieces(const Document &doc, const BlockWriters &w, std::size_t p
                 w.tableStart(out, b);
                 p.row = 0;
             }
-            while (p.row < b.rows.size() && out.size() < pieceBytes)
+            while (p.row < b.rows.size() && !full())
                 w.tableRow(out, b, p.row++);
             if (p.row < b.rows.size())
                 return true;
@@ -150,6 +154,15 @@ PartPieces blockPieces(const Document &doc, const BlockWriters &w, std::size_t p
         w.tail(out);
         return false;
     };
+}
+
+RenderResult joinedPieces(PartPieces pieces)
+{
+    RenderResult r;
+    while (pieces(r.bytes)) {
+    }
+    r.ok = true;
+    return r;
 }
 
 namespace {
@@ -384,9 +397,10 @@ bool writeAll(int fd, const std::string &bytes)
     return true;
 }
 
-}  // namespace
-
-WriteResult writeFileReplacing(const std::filesystem::path &target, const std::string &bytes)
+// What `write` writes into the file it is given, a new one beside target, renamed over target
+// once it is whole.
+WriteResult writeReplacing(const std::filesystem::path &target,
+                           const std::function<bool(int fd)> &write)
 {
     // The target is examined without following a link: a link is not replaced by a file.
     struct stat st;
@@ -406,7 +420,15 @@ WriteResult writeFileReplacing(const std::filesystem::path &target, const std::s
     // mkstemp makes the file private; the new file gets the mode an ordinary create would.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    try {
+        ok = ok && write(fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -424,12 +446,39 @@ WriteResult writeFileReplacing(const std::filesystem::path &target, const std::s
     return {true, Text(texts::exportSucceeded) + pathText(target)};
 }
 
+// The bytes that `pieces` give, written as they come.
+WriteResult writePiecesReplacing(const std::filesystem::path &target, detail::PartPieces pieces)
+{
+    return writeReplacing(target, [&pieces](int fd) {
+        std::string piece;
+        for (bool more = true; more;) {
+            piece.clear();
+            more = pieces(piece);
+            if (!writeAll(fd, piece))
+                return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+WriteResult writeFileReplacing(const std::filesystem::path &target, const std::string &bytes)
+{
+    return writeReplacing(target, [&bytes](int fd) { return writeAll(fd, bytes); });
+}
+
 WriteResult writeDocument(const Document &doc, Format format, const std::filesystem::path &target,
                           const TextOptions &text)
 {
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return refusal(texts::exportNotRegularFile, target);
+    // The formats that need no archive or layout go into their file as they are made.
+    if (format == Format::Html)
+        return writePiecesReplacing(target, detail::htmlPieces(doc));
+    if (format == Format::Rtf)
+        return writePiecesReplacing(target, detail::rtfPieces(doc));
     RenderResult rendered = renderDocument(doc, format, text);
     if (!rendered.ok)
         return {false, rendered.message};

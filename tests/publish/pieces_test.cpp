@@ -7,6 +7,7 @@
 
 #include "publish/formats.h"
 #include "publish/writer.h"
+#include "support/testsupport.h"
 
 namespace tongyin::publish {
 namespace {
@@ -109,6 +110,14 @@ TEST(Pieces, WalkTheBlocksInOrderInPiecesOfAboutTheAskedSize)
         if (size == (std::size_t(1) << 20)) {
             EXPECT_EQ(pieces, 1u);
         }
+        // Pieces appended to what earlier ones left, as a render joins them: each call adds one.
+        PartPieces again = detail::blockPieces(doc, w, size);
+        std::string all;
+        std::size_t calls = 1;
+        while (again(all) && calls < 2 * whole.size())
+            ++calls;
+        EXPECT_EQ(all, whole) << size;
+        EXPECT_EQ(calls, pieces) << size;
     }
 }
 
@@ -164,24 +173,32 @@ TEST(Pieces, EveryWriterWritesALongTableWhole)
     }
 }
 
-// A list of 300,000 rows renders within an address space that its document part, held whole,
-// would pass.
-TEST(Pieces, ALongListRendersWithinABoundedAddressSpace)
+// A long list is written within an address space that its text, held whole, would pass: the
+// archives' document parts and the HTML and RTF files are made piece by piece.
+TEST(Pieces, ALongListIsWrittenWithinABoundedAddressSpace)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
 #else
-    for (const Format format : {Format::Docx, Format::Odt}) {
+    test::TempDir dir;
+    for (const Format format : {Format::Docx, Format::Odt, Format::Html, Format::Rtf}) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // 100,000 rows of five cells of 40 characters: 40 MB as the document holds them,
+            // some 100 to 400 MB as XML or RTF.
             Document doc;
-            doc.blocks.push_back(table(300000, 5));
-            const rlimit cap{std::size_t(768) << 20, std::size_t(768) << 20};
+            Block b{Block::Kind::Table, {}, {}};
+            const Text cell(40, u'字');
+            for (int r = 0; r < 100000; ++r)
+                b.rows.push_back(std::vector<Runs>(5, runs(cell)));
+            doc.blocks.push_back(std::move(b));
+            const rlimit cap{std::size_t(352) << 20, std::size_t(352) << 20};
             ::setrlimit(RLIMIT_AS, &cap);
             try {
-                const RenderResult r = renderDocument(doc, format);
-                ::_exit(r.ok && !r.bytes.empty() ? 0 : 1);
+                const WriteResult r =
+                    writeDocument(doc, format, dir / ("out." + formatName(format)));
+                ::_exit(r.ok ? 0 : 1);
             } catch (...) {
                 ::_exit(2);
             }
