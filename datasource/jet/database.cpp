@@ -83,7 +83,9 @@ long long integerOf(const Value &v)
 // table and of one column each: u32 length, u16 name length, the name, then entries of u16
 // length, u8 flags, u8 data type, u16 index into the names, u16 data size and the data.
 // Whatever does not fit this shape is ignored: the columns keep the types their entries give.
-std::vector<std::pair<Text, std::uint8_t>> resultTypes(const std::vector<unsigned char> &b)
+// At most `most` are given back: a file's own blocks name each column once.
+std::vector<std::pair<Text, std::uint8_t>> resultTypes(const std::vector<unsigned char> &b,
+                                                       std::size_t most)
 {
     std::vector<std::pair<Text, std::uint8_t>> found;
     auto u16 = [&b](std::size_t at) { return std::size_t(loadLE16(b.data() + at)); };
@@ -117,8 +119,11 @@ std::vector<std::pair<Text, std::uint8_t>> resultTypes(const std::vector<unsigne
                     const std::size_t entry = u16(p), index = u16(p + 4), size = u16(p + 6);
                     if (entry < 8 || entry > end - p || size > entry - 8)
                         break;
-                    if (index < names.size() && names[index] == u"ResultType" && size >= 1)
+                    if (index < names.size() && names[index] == u"ResultType" && size >= 1) {
                         found.emplace_back(column, b[p + 8]);
+                        if (found.size() >= most)
+                            return found;
+                    }
                     p += entry;
                 }
             }
@@ -195,7 +200,7 @@ JetDatabase::JetDatabase(FileBytes bytes) : file_(std::move(bytes))
     const auto typeColumn = columnIndex(u"Type", typeInt);
     const auto flagsColumn = columnIndex(u"Flags", typeLong);
     const auto propertiesColumn = columnIndex(u"LvProp", typeOle);
-    std::vector<Value> tableProperties;  // each table's property block, as hex
+    std::vector<const Value *> tableProperties;  // each table's property block, as hex
     if (!idColumn || !nameColumn || !typeColumn)
         badFile(texts::accessBadCatalog);
 
@@ -222,7 +227,7 @@ JetDatabase::JetDatabase(FileBytes bytes) : file_(std::move(bytes))
         if (page >= file_.pageCount() || file_.pageType(page) != pageTableDef)
             throw DataError(DataErrorCode::Damaged, Text(texts::accessBadCatalog), inTable(*name));
         tables_.push_back({*name, page});
-        tableProperties.push_back(propertiesColumn ? row[*propertiesColumn] : Value());
+        tableProperties.push_back(propertiesColumn ? &row[*propertiesColumn] : nullptr);
         if (flags & flagJetSystem)
             listed_.push_back({*name, ObjectKind::SystemTable, tables_.size() - 1});
         else if (!(flags & flagAccessSystem))
@@ -244,7 +249,8 @@ JetDatabase::JetDatabase(FileBytes bytes) : file_(std::move(bytes))
                 continue;
             }
             definitions_.push_back(readDefinition(t.definitionPage));
-            applyResultTypes(definitions_.back(), tableProperties[&t - tables_.data()]);
+            if (const Value *properties = tableProperties[&t - tables_.data()])
+                applyResultTypes(definitions_.back(), *properties);
         } catch (const DataError &e) {
             rethrowWithin(e, {}, t.name);
         }
@@ -264,7 +270,7 @@ void JetDatabase::applyResultTypes(JetTableDef &table, const Value &propertiesHe
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(16 * nibble((*propertiesHex)[2 * i]) +
                                               nibble((*propertiesHex)[2 * i + 1]));
-    for (const auto &[name, type] : resultTypes(bytes))
+    for (const auto &[name, type] : resultTypes(bytes, 2 * table.columns.size()))
         for (JetColumn &c : table.columns)
             if (c.calculated && engine::equalsIgnoreCase(c.name, name) &&
                 fieldTypeOf(type) != FieldType::Other)
