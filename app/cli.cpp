@@ -512,6 +512,16 @@ Text typedName(const Text &typed, const std::vector<Text> &known)
     return trimmed;
 }
 
+bool isBuiltInChoice(TextView table, const datasource::ChosenFields &chosen)
+{
+    if (table != texts::builtInTable)
+        return false;
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        if (chosen[i] != texts::builtInFields[i])
+            return false;
+    return true;
+}
+
 // One run of a command: the source opened once, steps 1 and 2 shared by the four commands that
 // work on records, then the command's own steps.
 class Session {
@@ -653,6 +663,12 @@ private:
             // The load names what is missing.
         }
         datasource::LoadPlan plan = source_.loadPlan(name, chosen);
+        // The built-in table loads by its own plan; another table or other fields typed for it
+        // are looked up as in any Access file, and refused as there when it has none such.
+        if (*o_.source == SourceKind::BuiltIn && !isBuiltInChoice(name, chosen))
+            plan = {datasource::accessLoadQuery(name, chosen[0]),
+                    {chosen[0], chosen[1], chosen[2], chosen[3], chosen[4]},
+                    engine::IdRule::Field};
         if (o_.rowIds)
             plan.idRule = engine::IdRule::RowNumber;
         datasource::Query query(&source_.connection());
@@ -894,6 +910,11 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
+        if (const auto tooLarge =
+                engine::combinationsTooLarge(state_.orders, limits_.maxCombinationCells)) {
+            message(err_, *tooLarge);
+            return exitRefused;
+        }
         reportLeftOut();
         print_.line(engine::formatCombinations(
             engine::combinationTable(state_.table, state_.orders, false)));
@@ -995,6 +1016,13 @@ private:
             return exitSourceFailed;
         if (!tables && !sortGuardPasses())
             return exitRefused;
+        if (e.options.contents == publish::Contents::Combinations) {
+            if (const auto tooLarge =
+                    engine::combinationsTooLarge(state_.orders, limits_.maxCombinationCells)) {
+                message(err_, *tooLarge);
+                return exitRefused;
+            }
+        }
         reportLeftOut();
         if (!tables) {
             engine::sortRecords(state_, o_.mode);
@@ -1006,17 +1034,29 @@ private:
         publish::TextOptions lines;
         lines.lineBreak = o_.crlf ? u"\r\n" : u"\n";
         lines.breakAtEnd = true;
-        const publish::WriteResult written =
-            e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
-                                                     *e.comparison, e.options, *e.format,
-                                                     std::filesystem::path(*e.out), lines)
-            : tables
-                ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
-                                        std::filesystem::path(*e.out), lines)
-                : publish::exportDocument(
-                      state_.sorted,
-                      static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
-                      state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
+        publish::WriteResult written;
+        try {
+            written =
+                e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
+                                                         *e.comparison, e.options, *e.format,
+                                                         std::filesystem::path(*e.out), lines)
+                : tables
+                    ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
+                                            std::filesystem::path(*e.out), lines)
+                    : publish::exportDocument(
+                          state_.sorted,
+                          static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
+                          state_.orders, e.options, *e.format, std::filesystem::path(*e.out),
+                          lines);
+        } catch (const std::filesystem::filesystem_error &failure) {
+            // A folder that the writing needs is not there: a write failure that names it.
+            // The temporary folder's failure names no path: it is the one TMPDIR names.
+            const char *temporary = std::getenv("TMPDIR");
+            const std::string folder = !failure.path1().empty() ? failure.path1().string()
+                                       : temporary              ? temporary
+                                                                : "";
+            written = {false, Text(texts::cliFolderUnusable) + engine::fromUtf8(folder)};
+        }
         message(err_, written.message);
         if (!written.uncovered.empty())
             message(err_, publish::uncoveredWarning(written.uncovered, state_.table));

@@ -218,7 +218,8 @@ void appendLookAlikes(const Columns &c, const TextForms &forms, std::vector<Find
         return std::tuple(a.records[0], a.inventory, a.records[a.value1Records]) <
                std::tuple(b.records[0], b.inventory, b.records[b.value1Records]);
     });
-    std::move(found.begin(), found.end(), std::back_inserter(out));
+    for (Finding &f : found)
+        out(std::move(f));
 }
 
 // Initials and finals written with a letter from outside the IPA. Tones are left alone: a
@@ -444,7 +445,7 @@ void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
         Finding f;
         f.kind = FindingKind::Character;
         f.records = {r};
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
     for (std::size_t r : emptyRecords) {
         Finding f;
