@@ -964,11 +964,11 @@ private:
         readOrders();
         check::CheckOptions options;
         options.marks = o_.marks;
-        const std::vector<check::Finding> findings =
-            check::checkData(state_.table, state_.orders, options);
-        // Line by line: the report of millions of records is never one text.
-        for (const check::Finding &f : findings)
+        // Line by line, each finding as it is found: the report of millions of records is
+        // never one text, nor one list.
+        check::eachFinding(state_.table, state_.orders, options, [this](check::Finding &&f) {
             check::findingLines(f, state_.table, [this](TextView line) { print_.line(line); });
+        });
         for (const check::SeveralReadings &s : check::severalReadings(state_.table))
             print_.line(check::severalReadingsLine(s, state_.table));
         // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
@@ -1040,14 +1040,13 @@ private:
                 e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
                                                          *e.comparison, e.options, *e.format,
                                                          std::filesystem::path(*e.out), lines)
-                : tables
-                    ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
-                                            std::filesystem::path(*e.out), lines)
-                    : publish::exportDocument(
-                          state_.sorted,
-                          static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
-                          state_.orders, e.options, *e.format, std::filesystem::path(*e.out),
-                          lines);
+                : tables ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
+                                                 std::filesystem::path(*e.out), lines)
+                         : publish::exportDocument(
+                               state_.sorted,
+                               static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
+                               state_.orders, e.options, *e.format, std::filesystem::path(*e.out),
+                               lines);
         } catch (const std::filesystem::filesystem_error &failure) {
             // A folder that the writing needs is not there: a write failure that names it.
             // The temporary folder's failure names no path: it is the one TMPDIR names.

@@ -218,8 +218,7 @@ void appendLookAlikes(const Columns &c, const TextForms &forms, std::vector<Find
         return std::tuple(a.records[0], a.inventory, a.records[a.value1Records]) <
                std::tuple(b.records[0], b.inventory, b.records[b.value1Records]);
     });
-    for (Finding &f : found)
-        out(std::move(f));
+    std::move(found.begin(), found.end(), std::back_inserter(out));
 }
 
 // Initials and finals written with a letter from outside the IPA. Tones are left alone: a
@@ -406,7 +405,7 @@ FieldClass classify(const TextForms &forms, TextView field)
 }
 
 void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
-                      const CheckOptions &options, std::vector<Finding> &out)
+                      const CheckOptions &options, const FindingSink &out)
 {
     // One code unit decides most fields; its answer is kept.
     std::vector<std::int8_t> unitClass(0x10000, -1);  // -1 not yet asked, else packed
@@ -452,7 +451,7 @@ void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
         f.kind = FindingKind::EmptyCharacter;
         f.records = {r};
         f.value2.assign(1, u'\u25A1');  // □
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
     if (!options.marks)
         return;
@@ -463,7 +462,7 @@ void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
         f.kind = FindingKind::Marks;
         f.mark = static_cast<MarkKind>(k);
         f.value1Count = markCounts[k];
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
 }
 
@@ -474,18 +473,32 @@ Inventory inventoryOf(LeftOutReason reason)
     return static_cast<Inventory>(std::countr_zero(static_cast<unsigned>(reason)) % 3);
 }
 
-std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders,
-                               const CheckOptions &options)
+void eachFinding(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                 const CheckOptions &options, const FindingSink &visit)
 {
     const Columns columns(table.store());
     const TextForms forms;
+    {
+        // The grouped kinds: a finding per value, reading or pair, however many records.
+        std::vector<Finding> grouped;
+        appendLeftOut(orders, columns, grouped);
+        appendLookAlikes(columns, forms, grouped);
+        appendNonIpa(columns, forms, grouped);
+        appendBlankInitials(columns, forms, grouped);
+        appendDuplicates(columns, grouped);
+        for (Finding &f : grouped)
+            visit(std::move(f));
+    }
+    // A finding per record: handed on as found, never held.
+    appendCharacters(table, forms, options, visit);
+}
+
+std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                               const CheckOptions &options)
+{
     std::vector<Finding> findings;
-    appendLeftOut(orders, columns, findings);
-    appendLookAlikes(columns, forms, findings);
-    appendNonIpa(columns, forms, findings);
-    appendBlankInitials(columns, forms, findings);
-    appendDuplicates(columns, findings);
-    appendCharacters(table, forms, options, findings);
+    eachFinding(table, orders, options,
+                [&findings](Finding &&f) { findings.push_back(std::move(f)); });
     return findings;
 }
 

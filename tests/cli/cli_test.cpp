@@ -282,7 +282,8 @@ TEST_F(Cli, OutOfMemoryIsAMessage)
 }
 
 // check writes each finding as it is found: a million empty records, each of them left out and
-// a duplicate, are reported within an address space that a list of their findings would pass.
+// with an empty 字目, are reported within an address space that a list of their findings would
+// pass.
 TEST_F(Cli, CheckWritesItsFindingsAsItFindsThem)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -308,7 +309,7 @@ TEST_F(Cli, CheckWritesItsFindingsAsItFindsThem)
         std::ostringstream err;
         const int status = cli::run({"--tsv", tsv("empty.tsv"), "check"}, out, err,
                                     dir_.path().string(), Limits{});
-        ::_exit(status == exitDone && lines.count == 2 * records - 1 ? 0 : 100 + status);
+        ::_exit(status == exitDone && lines.count == 2 * records + 1 ? 0 : 100 + status);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -331,13 +332,15 @@ TEST_F(Cli, CombinationsPastTheirCellsAreRefused)
         int status;
         std::string err;
     };
+    const std::string leftOut = "有 1 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
+                                "韵母不在韵母排序中：1 条（ɐi）\n";
     const Case cases[] = {
-        {{"--tsv", t, "--finals", "a ei", "combinations"}, exitDone, ""},
+        {{"--tsv", t, "--finals", "a ei", "combinations"}, exitDone, leftOut},
         {{"--tsv", t, "combinations"}, exitRefused, refused},
         {{"--tsv", t, "--finals", "a ei", "export", "--what", "combinations", "--format", "txt",
           "--out", tsv("c.txt")},
          exitDone,
-         "文档已保存：" + tsv("c.txt") + "\n"},
+         leftOut + "文档已保存：" + tsv("c.txt") + "\n"},
         {{"--tsv", t, "export", "--what", "combinations", "--format", "docx", "--out",
           tsv("c.docx")},
          exitRefused,
