@@ -833,9 +833,8 @@ private:
     // details say it; nothing when every record is sorted.
     void reportLeftOut()
     {
-        const Text summary =
-            check::leftOutSummary(check::leftOutRecords(state_.table, state_.orders),
-                                  &state_.table, u"\n");
+        const Text summary = check::leftOutSummary(
+            check::leftOutRecords(state_.table, state_.orders), &state_.table, u"\n");
         if (!summary.empty())
             message(err_, summary);
     }

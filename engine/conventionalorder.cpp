@@ -1147,9 +1147,8 @@ bool areToneNumbers(const TextColumn &tones)
 
 bool areToneNames(const TextColumn &tones)
 {
-    return !tones.empty() && std::all_of(tones.begin(), tones.end(), [](const Text &v) {
-        return toneNameRank(v).has_value();
-    });
+    return !tones.empty() && std::all_of(tones.begin(), tones.end(),
+                                         [](const Text &v) { return toneNameRank(v).has_value(); });
 }
 
 ConventionalOrdering orderConventionally(InventoryKind kind, const TextColumn &values,

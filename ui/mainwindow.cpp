@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "ui/keystrokes.h"
 #include "ui/messagesink.h"
 #include "ui/reorderdialog.h"
+#include "ui/stepprogress.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 
@@ -424,14 +426,46 @@ void replaceAsEdit(QPlainTextEdit &box, engine::TextView text)
 
 }  // namespace
 
+const history::Matching *MainWindow::ordersMatching()
+{
+    if (state_.table.size() == 0)
+        return nullptr;
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const history::MiddleChineseData data =
+        history::middleChineseData(QFile::encodeName(dir).toStdString());
+    if (!data.book)
+        return nullptr;
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    const auto same = [&store](const std::weak_ptr<const engine::RecordStore> &w) {
+        return !w.owner_before(store) && !store.owner_before(w);
+    };
+    // The picks count only for the records they were made for.
+    const PositionPicks picks = same(picksFor_) ? picks_ : PositionPicks();
+    if (ordersMatching_ && ordersMatching_->book == data.book && same(ordersMatchedFor_) &&
+        ordersMatchedPicks_ == picks)
+        return &*ordersMatching_;
+    ordersMatching_.reset();
+    history::MatchInput input;
+    input.picks = &picks;
+    QWidget *over = QApplication::activeModalWidget();
+    StepProgress progress(over ? over : this, toQString(texts::toneCategoriesProgressLabel));
+    ordersMatching_ = progress.await(
+        [&] { return history::matchRecords(state_.table, data.book, *data.variants, input); });
+    ordersMatchedFor_ = store;
+    ordersMatchedPicks_ = picks;
+    return &*ordersMatching_;
+}
+
 void MainWindow::putInConventionalOrder()
 {
     const std::optional<OrderBox> target = focusedOrderBox();
     if (!target)
         return;
     try {
-        const engine::ConventionalOrdering ordered = engine::orderConventionally(
-            target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table);
+        const engine::ConventionalOrdering ordered =
+            conventionalOrdering(target->kind, engine::tokenizeOrderText(boxText(*target->box)),
+                                 state_.table, [this] { return ordersMatching(); });
         replaceAsEdit(*target->box, engine::inventoryText(ordered.values));
         if (ordered.unplaced > 0)
             messages_.show(QString::number(ordered.unplaced) +
@@ -450,7 +484,8 @@ void MainWindow::reorderByHand()
         return;
     try {
         const std::optional<engine::Text> ordered = orderEditor_->editOrder(
-            this, target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table);
+            this, target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table,
+            [this] { return ordersMatching(); });
         if (ordered)
             replaceAsEdit(*target->box, *ordered);
     } catch (const std::bad_alloc &) {

@@ -183,7 +183,8 @@ public:
     std::optional<InventoryKind> kind;
     engine::TextColumn values;
     std::optional<engine::Text> editOrder(QWidget *, InventoryKind k, const engine::TextColumn &v,
-                                          const engine::SyllableTable &) override
+                                          const engine::SyllableTable &,
+                                          const ui::MatchingSource &) override
     {
         kind = k;
         values = v;
