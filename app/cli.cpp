@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QGuiApplication>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -15,20 +14,24 @@
 #include "check/datacheck.h"
 #include "check/reflexexceptions.h"
 #include "check/report.h"
+#include "check/severalreadings.h"
 #include "datasource/datafiles.h"
 #include "datasource/names.h"
 #include "datasource/query.h"
 #include "datasource/source.h"
 #include "engine/conventionalorder.h"
 #include "engine/inventorytables.h"
+#include "engine/splitreadings.h"
 #include "engine/workflowstate.h"
 #include "history/comparison.h"
 #include "history/matching.h"
+#include "history/surveylist.h"
 #include "history/texts.h"
 #include "history/toneorder.h"
 #include "publish/comparisondocument.h"
 #include "publish/export.h"
 #include "publish/inventorydocument.h"
+#include "publish/surveydocument.h"
 
 #ifndef TONGYIN_VERSION
 #error "the build gives the project's version"
@@ -64,7 +67,8 @@ enum class Command {
     Inventory,
     Combinations,
     McMatch,
-    McTable
+    McTable,
+    SurveyList
 };
 
 struct CommandName {
@@ -72,24 +76,33 @@ struct CommandName {
     Command command;
 };
 constexpr CommandName commands[] = {
-    {"tables", Command::Tables},       {"fields", Command::Fields},
-    {"analyse", Command::Analyse},     {"orders", Command::Orders},
-    {"sort", Command::Sort},           {"vertical", Command::Vertical},
-    {"check", Command::Check},         {"export", Command::Export},
-    {"inventory", Command::Inventory}, {"combinations", Command::Combinations},
-    {"mc-match", Command::McMatch},    {"mc-table", Command::McTable},
+    {"tables", Command::Tables},
+    {"fields", Command::Fields},
+    {"analyse", Command::Analyse},
+    {"orders", Command::Orders},
+    {"sort", Command::Sort},
+    {"vertical", Command::Vertical},
+    {"check", Command::Check},
+    {"export", Command::Export},
+    {"inventory", Command::Inventory},
+    {"combinations", Command::Combinations},
+    {"mc-match", Command::McMatch},
+    {"mc-table", Command::McTable},
+    {"survey-list", Command::SurveyList},
 };
 
 // What `export` writes and where; the first export option given is kept for the usage error
 // of another command.
 struct ExportRequest {
     std::optional<publish::Format> format;
-    std::optional<std::string> out;  // a path stays in the system's bytes
+    std::optional<std::string> formatText;  // --format as given: survey-list has formats of its own
+    std::optional<std::string> out;         // a path stays in the system's bytes
     publish::PublishOptions options;
     std::string firstOption;
     // --what as given: mc-table reads it too, so it is resolved once the command is known.
     std::optional<std::string> what;
     std::string firstOtherOption;                  // the first export option other than --what
+    std::vector<std::string> given;                // every export option, in the order given
     std::optional<history::TableKind> comparison;  // --what mc-initials|mc-finals|mc-tones
 };
 
@@ -115,6 +128,15 @@ struct Options {
     std::optional<Text> mcField;  // the field of explicit Guangyun positions
     bool reverse = false;         // mc-table --reverse
     history::TableKind mcTable = history::TableKind::Initials;
+    // survey-list: where its characters come from, the first such option (for the usage error),
+    // and whether only the readings the records use are kept.
+    enum class SurveySet { None, Chars, Gb2312, Big5, Guangyun, Records };
+    SurveySet surveySet = SurveySet::None;
+    std::string charsValue;  // --chars, as for the order boxes: a text or @FILE
+    std::string firstSurveyOption;
+    bool usedOnly = false;
+    bool splitReadings = false;  // a cell of several readings (tsʰ/s) made into records
+    std::optional<publish::SurveyFormat> surveyFormat;
     Command command = Command::Tables;
 };
 
@@ -161,9 +183,10 @@ T named(const std::string &option, const std::string &value,
 template <class Value> bool exportOption(const std::string &a, Value &&value, ExportRequest &e)
 {
     publish::PublishOptions &p = e.options;
-    if (a == "--format")
-        e.format = named(a, value(), publish::formatFromName);
-    else if (a == "--out")
+    if (a == "--format") {
+        e.formatText = value();
+        e.format = publish::formatFromName(*e.formatText);
+    } else if (a == "--out")
         e.out = value();
     else if (a == "--what")
         e.what = value();
@@ -181,6 +204,7 @@ template <class Value> bool exportOption(const std::string &a, Value &&value, Ex
         return false;
     if (e.firstOption.empty())
         e.firstOption = a;
+    e.given.push_back(a);
     if (e.firstOtherOption.empty() && a != "--what")
         e.firstOtherOption = a;
     return true;
@@ -201,13 +225,46 @@ std::optional<history::TableKind> comparisonKind(std::string_view name, std::str
 }
 
 // export's own checks, once the command is known.
+// survey-list's own checks, once the command is known.
+void checkSurveyList(Options &o)
+{
+    if (o.command != Command::SurveyList) {
+        if (!o.firstSurveyOption.empty())
+            throw UsageError{text({}, o.firstSurveyOption) + Text(texts::cliOnlyForSurveyList)};
+        return;
+    }
+    const ExportRequest &e = o.exported;
+    for (const std::string &a : e.given)
+        if (a != "--format" && a != "--out" && a != "--title" && a != "--page")
+            throw UsageError{text({}, a) + Text(texts::cliOnlyForExport)};
+    if (!o.source) {
+        if (o.surveySet == Options::SurveySet::Records)
+            throw UsageError{text({}, "--from-records") + Text(texts::cliSurveyNeedsSource)};
+        if (o.usedOnly)
+            throw UsageError{text({}, "--used-only") + Text(texts::cliSurveyNeedsSource)};
+        if (o.surveySet == Options::SurveySet::None)
+            throw UsageError{text(texts::cliSurveyNeedsSet)};
+    }
+    if (!e.formatText)
+        throw UsageError{text(texts::cliSurveyNeedsFormat)};
+    o.surveyFormat = publish::surveyFormatFromName(*e.formatText);
+    if (!o.surveyFormat)
+        throw UsageError{text(texts::cliSurveyUnknownFormat, *e.formatText)};
+    if (!e.out || e.out->empty())
+        throw UsageError{text(texts::cliSurveyNeedsOut)};
+}
+
 void checkExport(Options &o)
 {
     ExportRequest &e = o.exported;
+    if (e.formatText && !e.format && o.command != Command::SurveyList)
+        throw UsageError{text(texts::cliBadValueBefore, "--format") +
+                         text(texts::cliBadValueAfter, *e.formatText)};
     if (o.reverse && o.command != Command::McTable)
         throw UsageError{text(texts::cliOnlyForMcTable)};
     if (o.mcField && o.command != Command::McMatch && o.command != Command::McTable &&
-        o.command != Command::Check && o.command != Command::Export)
+        o.command != Command::Check && o.command != Command::Export &&
+        o.command != Command::SurveyList)
         throw UsageError{text(texts::cliMcFieldNotHere)};
     if (o.command == Command::McTable) {
         if (!e.firstOtherOption.empty())
@@ -226,6 +283,8 @@ void checkExport(Options &o)
         if (!e.comparison)
             e.options.contents = named(std::string("--what"), *e.what, publish::contentsFromName);
     }
+    if (o.command == Command::SurveyList)
+        return;
     if (o.command != Command::Export) {
         if (!e.firstOption.empty())
             throw UsageError{text({}, e.firstOption) + Text(texts::cliOnlyForExport)};
@@ -299,6 +358,31 @@ Options parse(const std::vector<std::string> &args)
             o.mcField = engine::fromUtf8(value());
         } else if (a == "--reverse") {
             o.reverse = true;
+        } else if (a == "--chars" || a == "--set" || a == "--from-records") {
+            if (o.surveySet != Options::SurveySet::None)
+                throw UsageError{text(texts::cliSurveyOneSet)};
+            if (o.firstSurveyOption.empty())
+                o.firstSurveyOption = a;
+            if (a == "--from-records") {
+                o.surveySet = Options::SurveySet::Records;
+            } else if (a == "--chars") {
+                o.surveySet = Options::SurveySet::Chars;
+                o.charsValue = value();
+            } else {
+                const std::string &name = value();
+                o.surveySet = name == "gb2312-1"   ? Options::SurveySet::Gb2312
+                              : name == "big5-1"   ? Options::SurveySet::Big5
+                              : name == "guangyun" ? Options::SurveySet::Guangyun
+                                                   : Options::SurveySet::None;
+                if (o.surveySet == Options::SurveySet::None)
+                    throw UsageError{text(texts::cliSurveyUnknownSet, name)};
+            }
+        } else if (a == "--split-readings") {
+            o.splitReadings = true;
+        } else if (a == "--used-only") {
+            o.usedOnly = true;
+            if (o.firstSurveyOption.empty())
+                o.firstSurveyOption = a;
         } else if (exportOption(a, value, o.exported)) {
             // taken as an option of export
         } else if (a.size() > 1 && a[0] == '-') {
@@ -309,7 +393,7 @@ Options parse(const std::vector<std::string> &args)
             command = a;
         }
     }
-    if (!o.source)
+    if (!o.source && command != "survey-list")
         throw UsageError{text(texts::cliNoSource)};
     if (!command)
         throw UsageError{text(texts::cliNoCommand)};
@@ -321,14 +405,15 @@ Options parse(const std::vector<std::string> &args)
         }
     if (!known)
         throw UsageError{text(texts::cliUnknownCommand, *command)};
-    const bool needsTable = o.command != Command::Tables && *o.source != SourceKind::BuiltIn &&
-                            *o.source != SourceKind::Text;
+    const bool needsTable = o.source && o.command != Command::Tables &&
+                            *o.source != SourceKind::BuiltIn && *o.source != SourceKind::Text;
     if (needsTable && !o.table)
         throw UsageError{text(texts::cliNeedsTable)};
     if (o.conventional && o.command != Command::Orders)
         throw UsageError{text(texts::cliOnlyForOrders)};
     if (o.marks && o.command != Command::Check)
         throw UsageError{text(texts::cliOnlyForCheck)};
+    checkSurveyList(o);
     checkExport(o);
     return o;
 }
@@ -428,30 +513,13 @@ Text typedName(const Text &typed, const std::vector<Text> &known)
     return trimmed;
 }
 
-// The toolkit's own warnings (a missing runtime folder and the like) mean nothing to the user
-// of a command line: while one of these lives they are dropped; what went wrong is the command's
-// message.
-class QuietToolkit {
-public:
-    QuietToolkit()
-        : previous_(
-              qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}))
-    {
-    }
-    ~QuietToolkit() { qInstallMessageHandler(previous_); }
-    QuietToolkit(const QuietToolkit &) = delete;
-    QuietToolkit &operator=(const QuietToolkit &) = delete;
-
-private:
-    QtMessageHandler previous_;
-};
-
 // One run of a command: the source opened once, steps 1 and 2 shared by the four commands that
 // work on records, then the command's own steps.
 class Session {
 public:
     Session(const Options &o, std::ostream &out, std::ostream &err, const Limits &limits)
-        : o_(o), print_(out, o.crlf), err_(err), limits_(limits), source_(*o.source)
+        : o_(o), print_(out, o.crlf), err_(err), limits_(limits),
+          source_(o.source.value_or(SourceKind::BuiltIn))
     {
         // Order texts are read before anything runs, so that a missing @FILE is a usage error.
         for (std::size_t i = 0; i < boxes_.size(); ++i)
@@ -462,6 +530,8 @@ public:
     int run(const std::string &executableDir)
     {
         executableDir_ = executableDir;
+        if (o_.command == Command::SurveyList && !o_.source)
+            return surveyList();
         if (!open(executableDir))
             return exitSourceFailed;
         switch (o_.command) {
@@ -487,6 +557,8 @@ public:
             return mcMatch();
         case Command::McTable:
             return mcTable();
+        case Command::SurveyList:
+            return surveyList();
         case Command::Vertical:
             break;
         }
@@ -594,6 +666,16 @@ private:
         }
         if (o_.mcField && !readExplicitPositions(plan))
             return false;
+        if (o_.splitReadings) {
+            const engine::SplitReadings split = engine::splitReadings(state_.table);
+            if (!split.origin.empty() && !explicit_.empty()) {
+                std::vector<Text> spread;
+                spread.reserve(split.origin.size());
+                for (std::uint32_t r : split.origin)
+                    spread.push_back(explicit_[r]);
+                explicit_ = std::move(spread);
+            }
+        }
         // No grid shows the rows here: give their memory back before the later steps need
         // some.
         query.close();
@@ -877,6 +959,8 @@ private:
         // Line by line: the report of millions of records is never one text.
         for (const check::Finding &f : findings)
             check::findingLines(f, state_.table, [this](TextView line) { print_.line(line); });
+        for (const check::SeveralReadings &s : check::severalReadings(state_.table))
+            print_.line(check::severalReadingsLine(s, state_.table));
         // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
         if (!history::middleChineseData(executableDir_).book || !match())
             return exitDone;
@@ -933,20 +1017,6 @@ private:
         publish::TextOptions lines;
         lines.lineBreak = o_.crlf ? u"\r\n" : u"\n";
         lines.breakAtEnd = true;
-        // The PDF's fonts come from the toolkit, which wants an application object; nothing is
-        // shown, so no display is needed (a display that cannot be reached would end the
-        // program).
-        const QuietToolkit quiet;
-        std::optional<QGuiApplication> toolkit;
-        if (*e.format == publish::Format::Pdf && !QGuiApplication::instance()) {
-            if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-                ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            static int argc = 1;
-            static char name[] = "tongyin-cli";
-            static char *argv[] = {name, nullptr};
-            toolkit.emplace(argc, argv);
-        }
-
         const publish::WriteResult written =
             e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
                                                      *e.comparison, e.options, *e.format,
@@ -959,6 +1029,86 @@ private:
                       static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
                       state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
         message(err_, written.message);
+        if (!written.uncovered.empty())
+            message(err_, publish::uncoveredWarning(written.uncovered, state_.table));
+        return written.ok ? exitDone : exitWriteFailed;
+    }
+
+    // The survey list of the chosen set (the records' characters when none is chosen), pruned to
+    // the records' readings with --used-only, written to --out. The dialect's values, when a
+    // source is given, are offered in the workbook's heard columns.
+    int surveyList()
+    {
+        const history::MiddleChineseData data = history::middleChineseData(executableDir_);
+        if (!data.book) {
+            message(err_, data.why);
+            return exitSourceFailed;
+        }
+        if (o_.source && !load())
+            return exitSourceFailed;
+        using Set = Options::SurveySet;
+        std::vector<char32_t> characters;
+        switch (o_.surveySet) {
+        case Set::Chars: {
+            characters = history::hanCharacters(boxText(o_.charsValue, limits_.maxOrderFileBytes));
+            if (characters.empty()) {
+                message(err_, Text(texts::cliSurveyNoHan) + engine::fromUtf8(o_.charsValue));
+                return exitRefused;
+            }
+            break;
+        }
+        case Set::Gb2312:
+        case Set::Big5: {
+            Text why;
+            characters =
+                history::builtInCodeSet(executableDir_,
+                                        o_.surveySet == Set::Gb2312 ? history::CodeSet::Gb2312Level1
+                                                                    : history::CodeSet::Big5Level1,
+                                        why);
+            if (characters.empty()) {
+                message(err_, why);
+                return exitSourceFailed;
+            }
+            break;
+        }
+        case Set::Guangyun:
+            characters = history::bookCharacters(*data.book);
+            break;
+        case Set::None:
+        case Set::Records:
+            characters = history::recordCharacters(state_.table);
+            break;
+        }
+        std::optional<history::UsedReadings> used;
+        if (o_.usedOnly) {
+            if (!match())
+                return exitSourceFailed;
+            used.emplace(state_.table, matching_);
+        }
+        const history::SurveyList list =
+            history::surveyList(data.book, *data.variants, characters, used ? &*used : nullptr);
+
+        publish::SurveyOptions options;
+        options.title = o_.exported.options.title;
+        options.page = o_.exported.options.page;
+        if (o_.source)
+            for (std::size_t k = 0; k < 3; ++k)
+                for (const Text &v : state_.table.store().keys[k].values)
+                    if (!engine::trimmed(v).empty())
+                        options.values[k].push_back(engine::trimmed(v));
+        const publish::WriteResult written = publish::writeSurveyList(
+            list, *o_.surveyFormat, std::filesystem::path(*o_.exported.out), options);
+        if (!list.unmatched.empty()) {
+            Text missing(texts::cliSurveyUnmatched);
+            for (char32_t c : list.unmatched)
+                missing += history::codePointText(c);
+            message(err_, missing);
+        }
+        if (written.ok)
+            message(err_, Text(texts::cliSurveyRows) + engine::decimal(list.rows.size()));
+        message(err_, written.message);
+        if (list.rows.empty())
+            return exitRefused;
         return written.ok ? exitDone : exitWriteFailed;
     }
 

@@ -5,7 +5,6 @@
 // five seconds each (bench/xlsx.sh measures the whole command's peak memory too).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,10 +121,6 @@ void registerAll()
 
 int main(int argc, char **argv)
 {
-    // The PDF writer takes its fonts from the toolkit; no window is needed.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

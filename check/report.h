@@ -35,9 +35,9 @@ Text findingLines(const std::vector<Finding> &findings, const engine::SyllableTa
 Text codePoints(TextView value);
 
 // How many records the left-out findings among `findings` name, then one line (lines separated
-// by lineBreak) per reason that occurs with its count, and a hint on the zero initial when empty initials
-// are among them. Empty when no record is left out. With the table the findings were made over,
-// a reason of a value missing from its order also names those values (the first
+// by lineBreak) per reason that occurs with its count, and a hint on the zero initial when empty
+// initials are among them. Empty when no record is left out. With the table the findings were made
+// over, a reason of a value missing from its order also names those values (the first
 // summaryValueLimit of them, in record order, and how many more there are).
 Text leftOutSummary(const std::vector<Finding> &findings,
                     const engine::SyllableTable *table = nullptr, TextView lineBreak = u"\r\n");

@@ -31,6 +31,8 @@ inline constexpr T conditionFine = u"细";
 inline constexpr T conditionOpen = u"开";
 inline constexpr T conditionRounded = u"合";
 
+inline constexpr T codeSetUnreadable = u"找不到或无法读取内置字集的数据文件：";
+
 // A reflex choice is marked with this after its character.
 inline constexpr T reflexMark = u"*";
 

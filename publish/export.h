@@ -17,7 +17,12 @@ WriteResult exportDocument(const engine::SortedTable &sorted, engine::SortMode m
                            Format format, const std::filesystem::path &target,
                            const TextOptions &text = {});
 
-// The document typeset as the PDF sets it, for a text view. Needs a QGuiApplication.
+// The warning line for characters that no face draws: each character with the IDs of the
+// records whose 字目 holds it (the first few, then how many more).
+Text uncoveredWarning(const std::vector<char32_t> &characters,
+                      const engine::SyllableTable &records);
+
+// The document laid out by the toolkit for a text view. Needs a QGuiApplication.
 std::unique_ptr<QTextDocument> previewDocument(const Document &doc);
 
 }  // namespace tongyin::publish

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@ namespace tongyin::publish::detail {
 RenderResult renderDocx(const Document &doc);
 RenderResult renderOdt(const Document &doc);
 RenderResult renderPdf(const Document &doc);
+
+// Bytes of a file as a writer hands them out, in order; false stops the writer, which then
+// fails.
+using ByteSink = std::function<bool(const char *data, std::size_t size)>;
+
+// The PDF handed to sink as its pages are set, so that no more than a page's worth is held
+// however long the document; bytes stays empty. Fails (texts::exportRenderFailed) when sink
+// refuses bytes or the surface runs into trouble.
+RenderResult writePdf(const Document &doc, const ByteSink &sink);
 RenderResult renderHtml(const Document &doc);
 RenderResult renderXlsx(const Document &doc);
 // A workbook is written beside target by its library, then renamed over it, as writeDocument

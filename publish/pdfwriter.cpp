@@ -1,637 +1,931 @@
-// PDF through the toolkit's text layout and PDF writer, which embeds a subset of every face it
-// draws with. The families of each face carry the others behind them, so that a character one
-// face lacks comes from the next (Extensions B and later from the rare face).
-#include <QAbstractTextDocumentLayout>
-#include <QBuffer>
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QGuiApplication>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QRawFont>
-#include <QRegularExpression>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
-#include <QTextTable>
-#include <map>
+// PDF set with Pango (HarfBuzz shaping, fontconfig choosing a face for each character) over
+// cairo's PDF surface. Each glyph cluster is drawn together with the text it was shaped from, so
+// cairo writes the file's text map (ToUnicode, and ActualText wherever a glyph stands for more
+// than one text) from the document itself. The pages are broken here, a line at a time, and
+// written as soon as they are full: the file grows page by page and only one block's layout is
+// held at once.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
-#include "publish/export.h"
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "publish/formats.h"
+#include "publish/texts.h"
 
 namespace tongyin::publish::detail {
 
 namespace {
 
-// The toolkit underlines once; a run to be underlined twice is marked with this property and
-// gets its second line when the page is painted.
-constexpr int doubleUnderlineProperty = QTextFormat::UserProperty + 1;
+constexpr double pointsPerMm = 72.0 / 25.4;
+constexpr double cellPadding = 1.0 * pointsPerMm;
+constexpr double ruleWidth = 0.4;
+// Superscript runs: their size against the line's, and how far their baseline is raised (in
+// the line's size).
+constexpr double superscriptScale = 0.62;
+constexpr double superscriptRise = 0.38;
 
-QString qtext(TextView t) { return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size())); }
-
-QString qtext(const std::string &utf8)
+std::string familyList(const Faces &faces, Face face)
 {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QStringList families(const Faces &faces, Face face)
-{
-    const QString ipa = qtext(faces.ipa), han = qtext(faces.han), rare = qtext(faces.rare),
-                  rareG = qtext(faces.rareG);
+    auto join = [](std::initializer_list<const std::string *> names) {
+        std::string out;
+        for (const std::string *n : names) {
+            if (n->empty())
+                continue;
+            if (!out.empty())
+                out += ',';
+            out += *n;
+        }
+        return out;
+    };
     switch (face) {
     case Face::Ipa:
-        return {ipa, han, rare, rareG};
+        return join({&faces.ipa, &faces.han, &faces.rare, &faces.rareG});
     case Face::Han:
-        return {han, rare, rareG, ipa};
+        return join({&faces.han, &faces.rare, &faces.rareG, &faces.ipa});
     case Face::Rare:
-        return {rare, rareG, han};
+        return join({&faces.rare, &faces.rareG, &faces.han});
     case Face::RareG:
-        return {rareG, rare, han};
+        return join({&faces.rareG, &faces.rare, &faces.han});
     }
-    return {};
+    return faces.han;
 }
 
-class Builder {
-public:
-    Builder(QTextDocument &text, const Document &doc) : doc_(doc), cursor_(&text)
-    {
-        for (Face f : {Face::Ipa, Face::Han, Face::Rare, Face::RareG})
-            families_[static_cast<int>(f)] = families(doc.faces, f);
+// Appends UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
+void appendUtf8(std::string &out, TextView text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if ((c >= 0xD800 && c < 0xE000) || c == 0) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
+}
+
+// The style of a stretch of a layout's text, by UTF-8 offsets.
+struct Span {
+    int start = 0;
+    int end = 0;
+    const Run *run = nullptr;
+    double points = 0;  // the size the line is set in (a superscript is smaller)
+};
+
+struct LayoutDeleter {
+    void operator()(PangoLayout *l) const { g_object_unref(l); }
+};
+
+// Runs laid out in one width: the Pango layout and the runs' styles over its text.
+struct Laid {
+    std::unique_ptr<PangoLayout, LayoutDeleter> layout;
+    std::vector<Span> spans;
+
+    const Span *spanAt(int offset) const
+    {
+        auto it = std::upper_bound(spans.begin(), spans.end(), offset,
+                                   [](int o, const Span &s) { return o < s.start; });
+        if (it == spans.begin())
+            return nullptr;
+        --it;
+        return offset < it->end ? &*it : nullptr;
+    }
+    double height() const
+    {
+        int w = 0, h = 0;
+        pango_layout_get_size(layout.get(), &w, &h);
+        return h / double(PANGO_SCALE);
+    }
+    double width() const
+    {
+        int w = 0, h = 0;
+        pango_layout_get_size(layout.get(), &w, &h);
+        return w / double(PANGO_SCALE);
+    }
+};
+
+// One line of a layout: where it lies in the layout (top and baseline, from the layout's top).
+struct LineBox {
+    PangoLayoutLine *line;
+    double top;
+    double bottom;
+    double baseline;
+    double x;  // the line's left edge within the layout (alignment)
+};
+
+std::vector<LineBox> lineBoxes(const Laid &laid)
+{
+    std::vector<LineBox> out;
+    PangoLayoutIter *it = pango_layout_get_iter(laid.layout.get());
+    do {
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(it, &y0, &y1);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        out.push_back({pango_layout_iter_get_line_readonly(it), y0 / double(PANGO_SCALE),
+                       y1 / double(PANGO_SCALE),
+                       pango_layout_iter_get_baseline(it) / double(PANGO_SCALE),
+                       logical.x / double(PANGO_SCALE)});
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    return out;
+}
+
+// Bytes written to the file as cairo hands them out; a failure stops the surface.
+struct StreamTarget {
+    const ByteSink *sink;
+    static cairo_status_t write(void *closure, const unsigned char *data, unsigned int length)
+    {
+        const auto *self = static_cast<StreamTarget *>(closure);
+        return (*self->sink)(reinterpret_cast<const char *>(data), length)
+                   ? CAIRO_STATUS_SUCCESS
+                   : CAIRO_STATUS_WRITE_ERROR;
+    }
+};
+
+class Typesetter {
+public:
+    Typesetter(const Document &doc, cairo_surface_t *surface, double widthPt, double heightPt,
+               double marginPt)
+        : doc_(doc), surface_(surface), cr_(cairo_create(surface)), width_(widthPt),
+          height_(heightPt), left_(marginPt), right_(widthPt - marginPt), top_(marginPt),
+          bottom_(heightPt - marginPt), y_(marginPt)
+    {
+        fontMap_ = pango_cairo_font_map_new();
+        context_ = pango_font_map_create_context(fontMap_);
+        pango_cairo_context_set_resolution(context_, 72);
+        cairo_font_options_t *options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context_, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context_, FALSE);
+        for (Face f : {Face::Ipa, Face::Han, Face::Rare, Face::RareG})
+            families_[static_cast<int>(f)] = familyList(doc.faces, f);
+    }
+
+    ~Typesetter()
+    {
+        g_object_unref(context_);
+        g_object_unref(fontMap_);
+        cairo_destroy(cr_);
+    }
+
+    Typesetter(const Typesetter &) = delete;
+    Typesetter &operator=(const Typesetter &) = delete;
 
     void build()
     {
+        const Runs *lastHeading = nullptr;
         for (const Block &b : doc_.blocks) {
+            if (failed())
+                return;
             switch (b.kind) {
             case Block::Kind::Title:
-                paragraph(b.runs, doc_.titlePoints, true, Qt::AlignHCenter, 0, 5);
+                lastHeading = nullptr;
+                heading(b.runs, doc_.titlePoints, PANGO_ALIGN_CENTER, 0, 5 * pointsPerMm);
                 break;
             case Block::Kind::Heading:
-                paragraph(b.runs, doc_.headingPoints, true, Qt::AlignLeft, 4, 2);
+                lastHeading = &b.runs;
+                heading(b.runs, doc_.headingPoints, PANGO_ALIGN_LEFT, 4 * pointsPerMm,
+                        2 * pointsPerMm);
                 break;
             case Block::Kind::Paragraph:
-                paragraph(b.runs, doc_.bodyPoints, false, Qt::AlignLeft, 0, 1);
+                paragraph(b.runs);
                 break;
             case Block::Kind::Table:
-                table(b);
+                table(b, lastHeading);
                 break;
             }
         }
+        flushPending();
+        finishPage();
     }
+
+    bool failed() const { return cairo_status(cr_) != CAIRO_STATUS_SUCCESS; }
+    std::vector<char32_t> uncovered;
 
 private:
-    QTextCharFormat format(const Run &r, double points, bool bold) const
-    {
-        QTextCharFormat f;
-        f.setFontFamilies(families_[static_cast<int>(r.face)]);
-        f.setFontPointSize(r.small ? doc_.smallPoints : points);
-        if (bold)
-            f.setFontWeight(QFont::Bold);
-        if (r.superscript)
-            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        if (r.underline != Underline::None)
-            f.setFontUnderline(true);
-        if (r.underline == Underline::Double)
-            f.setProperty(doubleUnderlineProperty, true);
-        return f;
-    }
+    // ---- Laying out runs --------------------------------------------------------------------
 
-    void insertRuns(QTextCursor &c, const Runs &runs, double points, bool bold)
+    Laid lay(const Runs &runs, double points, bool bold, double width, PangoAlignment align,
+             bool wrap = true)
     {
-        for (const Run &r : runs)
-            c.insertText(qtext(r.text), format(r, points, bold));
-    }
-
-    void paragraph(const Runs &runs, double points, bool bold, Qt::Alignment align, double beforeMm,
-                   double afterMm)
-    {
-        QTextBlockFormat bf;
-        bf.setAlignment(align);
-        bf.setTopMargin(millimetres(beforeMm));
-        bf.setBottomMargin(millimetres(afterMm));
-        if (first_)
-            cursor_.setBlockFormat(bf);
-        else
-            cursor_.insertBlock(bf);
-        first_ = false;
-        insertRuns(cursor_, runs, points, bold);
-    }
-
-    void table(const Block &b)
-    {
-        if (b.rows.empty() || b.rows[0].empty())
-            return;
-        const std::vector<double> weights = columnWeights(b);
-        double total = 0;
-        for (double w : weights)
-            total += w;
-        QTextTableFormat tf;
-        // The rules are drawn with the page (see drawRules), not by the layout.
-        tf.setBorder(0);
-        tf.setCellPadding(cellPadding);
-        tf.setCellSpacing(0);
-        // The layout leaves room for the head row on every page the table goes on to.
-        tf.setHeaderRowCount(1);
-        tf.setBottomMargin(millimetres(2));
-        QList<QTextLength> widths;
-        for (double w : weights)
-            widths.append(QTextLength(QTextLength::PercentageLength, 100 * w / total));
-        tf.setColumnWidthConstraints(widths);
-        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        first_ = false;
-        QTextTable *t = cursor_.insertTable(static_cast<int>(b.rows.size()),
-                                            static_cast<int>(weights.size()), tf);
-        tables.push_back(t);
-        for (std::size_t r = 0; r < b.rows.size(); ++r)
-            for (std::size_t c = 0; c < b.rows[r].size(); ++c) {
-                QTextCursor cell =
-                    t->cellAt(static_cast<int>(r), static_cast<int>(c)).firstCursorPosition();
-                insertRuns(cell, b.rows[r][c], doc_.bodyPoints, false);
+        Laid laid;
+        PangoLayout *layout = pango_layout_new(context_);
+        laid.layout.reset(layout);
+        std::string text;
+        PangoAttrList *attrs = pango_attr_list_new();
+        for (const Run &r : runs) {
+            if (r.text.empty())
+                continue;
+            Span span;
+            span.start = static_cast<int>(text.size());
+            appendUtf8(text, r.text);
+            span.end = static_cast<int>(text.size());
+            span.run = &r;
+            span.points = points;
+            double size = r.small ? doc_.smallPoints : points;
+            if (r.superscript)
+                size *= superscriptScale;
+            PangoFontDescription *desc = pango_font_description_new();
+            pango_font_description_set_family(desc, families_[static_cast<int>(r.face)].c_str());
+            pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+            pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            PangoAttribute *font = pango_attr_font_desc_new(desc);
+            pango_font_description_free(desc);
+            font->start_index = static_cast<guint>(span.start);
+            font->end_index = static_cast<guint>(span.end);
+            pango_attr_list_insert(attrs, font);
+            if (r.underline != Underline::None) {
+                // Drawn here (see drawUnderline); the attribute only keeps the run apart.
+                PangoAttribute *u = pango_attr_underline_new(PANGO_UNDERLINE_NONE);
+                u->start_index = font->start_index;
+                u->end_index = font->end_index;
+                pango_attr_list_insert(attrs, u);
             }
-        cursor_.movePosition(QTextCursor::End);
+            if (r.superscript) {
+                PangoAttribute *rise = pango_attr_rise_new(0);
+                rise->start_index = font->start_index;
+                rise->end_index = font->end_index;
+                pango_attr_list_insert(attrs, rise);
+            }
+            laid.spans.push_back(span);
+        }
+        PangoFontDescription *base = pango_font_description_new();
+        pango_font_description_set_family(base, families_[static_cast<int>(Face::Han)].c_str());
+        pango_font_description_set_absolute_size(base, points * PANGO_SCALE);
+        pango_font_description_set_weight(base, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_layout_set_font_description(layout, base);
+        pango_font_description_free(base);
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+        if (wrap) {
+            pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+        pango_layout_set_alignment(layout, align);
+        return laid;
     }
 
-public:
-    // The layout scales margins, borders and padding to the paint device from the toolkit's
-    // default 96 dots per inch.
-    static double millimetres(double mm) { return mm * 96.0 / 25.4; }
-    static constexpr double cellPadding = 1.0 * 96.0 / 25.4;
-    std::vector<QTextTable *> tables;
+    // ---- Drawing --------------------------------------------------------------------------
 
-private:
-    const Document &doc_;
-    QTextCursor cursor_;
-    QStringList families_[4];
-    bool first_ = true;
-};
-
-// One page, drawn line by line: a line belongs to the page its top lies on. (The layout's own
-// drawing also draws, clipped away, the last line above the page when its block goes on, and
-// that line's text would then be in the file twice.) Then the tables' rules, and the second
-// line under each doubly underlined piece.
-class PagePainter {
-public:
-    PagePainter(QTextDocument &text, const std::vector<QTextTable *> &tables, QPaintDevice *device,
-                qreal pageWidth)
-        : text_(text), device_(device), pageWidth_(pageWidth)
+    // A line with its left edge at x and its baseline at baseline. As outlines, the text is
+    // drawn without a text layer: page furniture that repeats what the file already says.
+    void drawLine(const Laid &laid, const PangoLayoutLine *line, double x, double baseline,
+                  bool outlines = false)
     {
-        QAbstractTextDocumentLayout *layout = text.documentLayout();
-        for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
-            blocks_.push_back({block, layout->blockBoundingRect(block)});
-        for (QTextTable *t : tables)
-            tables_.push_back(geometry(t));
+        const char *text = pango_layout_get_text(laid.layout.get());
+        double runX = x;
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        for (GSList *l = line->runs; l; l = l->next) {
+            const auto *run = static_cast<const PangoGlyphItem *>(l->data);
+            const PangoItem *item = run->item;
+            const PangoGlyphString *gs = run->glyphs;
+            const Span *span = laid.spanAt(item->offset);
+            const double rise = span && span->run->superscript ? superscriptRise * span->points : 0;
+            const double y = baseline - rise;
+            glyphs.clear();
+            clusters.clear();
+            double gx = runX;
+            // Clusters in text order (the document's text runs left to right): the glyphs of one
+            // cluster share its first byte.
+            for (int i = 0; i < gs->num_glyphs;) {
+                const int start = gs->log_clusters[i];
+                int k = i;
+                int drawn = 0;
+                while (k < gs->num_glyphs && gs->log_clusters[k] == start) {
+                    const PangoGlyphInfo &g = gs->glyphs[k];
+                    const double advance = g.geometry.width / double(PANGO_SCALE);
+                    PangoGlyph index = g.glyph;
+                    if (index == PANGO_GLYPH_EMPTY) {
+                        gx += advance;
+                        ++k;
+                        continue;
+                    }
+                    if (index & PANGO_GLYPH_UNKNOWN_FLAG) {
+                        placeholder(gx, y, advance, span ? span->points : doc_.bodyPoints,
+                                    index & ~PANGO_GLYPH_UNKNOWN_FLAG, outlines);
+                        // A glyph that draws nothing carries the character's text.
+                        index = blankGlyph(item->analysis.font);
+                    }
+                    glyphs.push_back({index, gx + g.geometry.x_offset / double(PANGO_SCALE),
+                                      y + g.geometry.y_offset / double(PANGO_SCALE)});
+                    gx += advance;
+                    ++drawn;
+                    ++k;
+                }
+                const int end = k < gs->num_glyphs ? gs->log_clusters[k] : item->length;
+                if (drawn == 0 && !clusters.empty()) {
+                    clusters.back().num_bytes += end - start;
+                } else if (drawn == 0) {
+                    // Text with no glyph of its own before the first glyph: it goes with the
+                    // next cluster.
+                    clusters.push_back({end - start, 0});
+                } else if (!clusters.empty() && clusters.back().num_glyphs == 0) {
+                    clusters.back().num_bytes += end - start;
+                    clusters.back().num_glyphs = drawn;
+                } else {
+                    clusters.push_back({end - start, drawn});
+                }
+                i = k;
+            }
+            if (!clusters.empty() && clusters.back().num_glyphs == 0) {
+                if (clusters.size() > 1) {
+                    clusters[clusters.size() - 2].num_bytes += clusters.back().num_bytes;
+                    clusters.pop_back();
+                } else {
+                    clusters.clear();
+                }
+            }
+            if (!glyphs.empty()) {
+                cairo_set_scaled_font(
+                    cr_, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
+                if (outlines) {
+                    cairo_glyph_path(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+                    cairo_fill(cr_);
+                } else {
+                    int bytes = 0;
+                    for (const cairo_text_cluster_t &c : clusters)
+                        bytes += c.num_bytes;
+                    cairo_show_text_glyphs(cr_, text + item->offset, bytes, glyphs.data(),
+                                           static_cast<int>(glyphs.size()), clusters.data(),
+                                           static_cast<int>(clusters.size()),
+                                           cairo_text_cluster_flags_t(0));
+                }
+            }
+            if (span && span->run->underline != Underline::None)
+                drawUnderline(run, runX, gx, y, span->run->underline);
+            runX = gx;
+        }
     }
 
-    void draw(QPainter &p, const QRectF &page) const
+    // The space of a font (its first glyph where it has none).
+    PangoGlyph blankGlyph(PangoFont *font)
     {
-        p.setPen(Qt::black);
-        for (const auto &[block, rect] : blocks_)
-            drawBlock(p, block, rect, page, 0);
-        p.setPen(QPen(Qt::black, ruleWidth()));
-        for (const TableGeometry &t : tables_)
-            drawRules(p, t, page);
+        auto [it, added] = blanks_.emplace(font, 0);
+        if (added) {
+            cairo_glyph_t *glyphs = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(
+                    pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), 0, 0, " ", 1, &glyphs,
+                    &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+                count == 1)
+                it->second = static_cast<PangoGlyph>(glyphs[0].index);
+            cairo_glyph_free(glyphs);
+        }
+        return it->second;
     }
 
-private:
-    struct TableGeometry {
-        std::vector<qreal> tops;   // of each row
-        std::vector<qreal> lefts;  // of each column
-        qreal right = 0;
-        qreal bottom = 0;
-        std::vector<std::pair<QTextBlock, QRectF>> head;  // the blocks of row 0
+    // The lines go below the lowest ink of the run they mark, so that they never touch a stroke.
+    void drawUnderline(const PangoGlyphItem *run, double from, double to, double baseline,
+                       Underline kind)
+    {
+        PangoRectangle ink;
+        pango_glyph_string_extents(run->glyphs, run->item->analysis.font, &ink, nullptr);
+        const double inkBottom = std::max(0.0, (ink.y + ink.height) / double(PANGO_SCALE));
+        const double width = 0.45;
+        double y = baseline + inkBottom + 0.9;
+        cairo_set_line_width(cr_, width);
+        for (int n = kind == Underline::Double ? 2 : 1; n > 0; --n) {
+            cairo_move_to(cr_, from, y);
+            cairo_line_to(cr_, to, y);
+            y += 1.3;
+        }
+        cairo_stroke(cr_);
+    }
+
+    // A character no face has: a box, its code in small digits inside, and the character itself
+    // in the text layer.
+    void placeholder(double x, double baseline, double advance, double points, char32_t c,
+                     bool outlines)
+    {
+        if (!outlines && seen_.insert(c).second)
+            uncovered.push_back(c);
+        const double h = points * 0.88;
+        const double inset = std::min(advance * 0.08, 0.8);
+        cairo_set_line_width(cr_, 0.5);
+        cairo_rectangle(cr_, x + inset, baseline - h * 0.86, advance - 2 * inset, h);
+        cairo_stroke(cr_);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, c > 0xFFFF ? "%06X" : "%04X", static_cast<unsigned>(c));
+        const std::string code = hex;
+        Run digits{
+            engine::fromUtf8(code.substr(0, code.size() / 2) + "\n" + code.substr(code.size() / 2)),
+            Face::Ipa};
+        const Laid laid = lay({digits}, points * 0.32, false, 0, PANGO_ALIGN_CENTER, false);
+        const double w = laid.width();
+        cairo_move_to(cr_, x + (advance - w) / 2, baseline - h * 0.86 + (h - laid.height()) / 2);
+        pango_cairo_layout_path(cr_, laid.layout.get());
+        cairo_fill(cr_);
+    }
+
+    void rule(double x0, double y0, double x1, double y1)
+    {
+        cairo_set_line_width(cr_, ruleWidth);
+        cairo_move_to(cr_, x0, y0);
+        cairo_line_to(cr_, x1, y1);
+        cairo_stroke(cr_);
+    }
+
+    // ---- Pages ----------------------------------------------------------------------------
+
+    void finishPage()
+    {
+        ++pages_;
+        // The page number at the right of the foot margin (where a reader of the text layer also
+        // finds it after everything else on the page).
+        Run number{engine::fromUtf8(std::to_string(pages_)), Face::Ipa};
+        const Runs runs{number};
+        const Laid laid = lay(runs, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_RIGHT);
+        const std::vector<LineBox> lines = lineBoxes(laid);
+        drawLine(laid, lines[0].line, left_ + lines[0].x,
+                 bottom_ + (height_ - bottom_) / 2 + lines[0].baseline - laid.height() / 2);
+        cairo_show_page(cr_);
+        y_ = top_;
+        atTop_ = true;
+    }
+
+    void newPage()
+    {
+        finishPage();
+        // What a continuation draws never starts another one.
+        if (continuation_ && !continuing_) {
+            continuing_ = true;
+            continuation_();
+            continuing_ = false;
+        }
+    }
+
+    // Room for height below the current place; otherwise a new page, unless this one is still
+    // empty (what does not fit on an empty page is set anyway and overruns it).
+    void makeRoom(double height)
+    {
+        if (y_ + height > bottom_ + 0.01 && !atTop_)
+            newPage();
+    }
+
+    // ---- Headings: kept with what follows them ----------------------------------------------
+
+    struct Pending {
+        Laid laid;
+        double before;
+        double after;
     };
 
-    // The lines whose top lies on the page once moved down by dy.
-    void drawBlock(QPainter &p, const QTextBlock &block, const QRectF &rect, const QRectF &page,
-                   qreal dy) const
+    void heading(const Runs &runs, double points, PangoAlignment align, double before, double after)
     {
-        if (rect.bottom() + dy < page.top() || rect.top() + dy > page.bottom())
-            return;
-        QTextLayout *lines = block.layout();
-        const QPointF origin = rect.topLeft() + QPointF(0, dy);
-        for (int l = 0; l < lines->lineCount(); ++l) {
-            const QTextLine line = lines->lineAt(l);
-            if (onPage(origin.y() + line.y(), page))
-                line.draw(&p, origin);
+        Pending p{lay(runs, points, true, right_ - left_, align), before, after};
+        pending_.push_back(std::move(p));
+    }
+
+    double pendingHeight() const
+    {
+        double h = 0;
+        bool top = atTop_;
+        for (const Pending &p : pending_) {
+            h += (top ? 0 : p.before) + p.laid.height() + p.after;
+            top = false;
         }
-        secondUnderlines(p, block, origin, page);
+        return h;
     }
 
-    static bool onPage(qreal y, const QRectF &page)
+    // The headings waiting for what follows them, drawn on the page where that begins.
+    void placeWith(double followingHeight)
     {
-        return y >= page.top() - 0.5 && y < page.bottom() - 0.5;
+        if (!pending_.empty())
+            makeRoom(pendingHeight() + followingHeight);
+        else
+            makeRoom(followingHeight);
+        flushPending();
     }
 
-    void drawRules(QPainter &p, const TableGeometry &t, const QRectF &page) const
+    void flushPending()
     {
-        const std::size_t rows = t.tops.size();
-        if (rows == 0 || t.lefts.empty())
-            return;
-        auto rowBottom = [&](std::size_t r) { return r + 1 < rows ? t.tops[r + 1] : t.bottom; };
-        auto visible = [&](qreal a, qreal b) {
-            return std::max(a, b) >= page.top() && std::min(a, b) <= page.bottom();
-        };
-        auto rowRules = [&](qreal top, qreal bottom) {
-            if (!visible(top, bottom))
-                return;
-            p.drawLine(QLineF(t.lefts[0], top, t.right, top));
-            for (qreal x : t.lefts)
-                p.drawLine(QLineF(x, top, x, bottom));
-            p.drawLine(QLineF(t.right, top, t.right, bottom));
-        };
-        // A row split over two pages keeps the rules of the rows around it.
-        for (std::size_t r = 0; r < rows; ++r)
-            rowRules(t.tops[r], rowBottom(r));
-        if (visible(t.bottom, t.bottom))
-            p.drawLine(QLineF(t.lefts[0], t.bottom, t.right, t.bottom));
-
-        // The head row again at the top of a page the table goes on to, in the room the layout
-        // left for it.
-        if (rows < 2 || onPage(t.tops[0], page))
-            return;
-        std::size_t first = 1;
-        while (first < rows && !onPage(t.tops[first], page))
-            ++first;
-        if (first == rows)
-            return;
-        const qreal height = t.tops[1] - t.tops[0];
-        const qreal dy = t.tops[first] - height - t.tops[0];
-        if (t.tops[first] - height < page.top() - 0.5)
-            return;
-        rowRules(t.tops[0] + dy, t.tops[first]);
-        p.setPen(Qt::black);
-        for (const auto &[block, rect] : t.head)
-            drawBlock(p, block, rect, page, dy);
-        p.setPen(QPen(Qt::black, ruleWidth()));
-    }
-
-    // The grid of a table from where its cells' text lies: a row from the highest top of its
-    // cells, a column from the leftmost left edge of its cells, the right edge the table's own.
-    TableGeometry geometry(QTextTable *t) const
-    {
-        QAbstractTextDocumentLayout *layout = text_.documentLayout();
-        const qreal pad = Builder::cellPadding * device_->logicalDpiY() / 96.0;
-        const int rows = t->rows(), columns = t->columns();
-        TableGeometry g;
-        g.tops.assign(static_cast<std::size_t>(rows), 1e300);
-        g.lefts.assign(static_cast<std::size_t>(columns), 1e300);
-        g.bottom = -1e300;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c) {
-                const QTextTableCell cell = t->cellAt(r, c);
-                const QTextBlock block = cell.firstCursorPosition().block();
-                const QRectF first = layout->blockBoundingRect(block);
-                const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
-                g.tops[r] = std::min(g.tops[r], first.top() - pad);
-                g.lefts[c] = std::min(g.lefts[c], first.left() - pad);
-                if (r == rows - 1)
-                    g.bottom = std::max(g.bottom, last.bottom() + pad);
-                if (r == 0)
-                    for (QTextBlock b = block; b.isValid() && b.position() <= cell.lastPosition();
-                         b = b.next())
-                        g.head.emplace_back(b, layout->blockBoundingRect(b));
+        for (const Pending &p : pending_) {
+            if (!atTop_)
+                y_ += p.before;
+            for (const LineBox &line : lineBoxes(p.laid)) {
+                makeRoom(line.bottom - line.top);
+                drawLine(p.laid, line.line, left_ + line.x, y_ + line.baseline - line.top);
+                y_ += line.bottom - line.top;
+                atTop_ = false;
             }
-        // Within the page, so that the clip leaves the whole rule.
-        g.right = std::min(layout->frameBoundingRect(t).right(), pageWidth_) - ruleWidth() / 2;
-        return g;
-    }
-
-    // The toolkit underlines once; the second line goes under the one it drew.
-    void secondUnderlines(QPainter &p, const QTextBlock &block, const QPointF &origin,
-                          const QRectF &page) const
-    {
-        QTextLayout *lines = block.layout();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().hasProperty(doubleUnderlineProperty))
-                continue;
-            const QFontMetricsF metrics(fragment.charFormat().font(), device_);
-            const qreal width = std::max<qreal>(metrics.lineWidth(), 1);
-            const int from = fragment.position() - block.position();
-            const int to = from + fragment.length();
-            for (int l = 0; l < lines->lineCount(); ++l) {
-                const QTextLine line = lines->lineAt(l);
-                const qreal top = origin.y() + line.y();
-                if (top < page.top() - 0.5 || top >= page.bottom() - 0.5)
-                    continue;
-                const int a = std::max(from, line.textStart());
-                const int b = std::min(to, line.textStart() + line.textLength());
-                if (a >= b)
-                    continue;
-                const qreal y = top + line.ascent() + metrics.underlinePos() + 2.2 * width;
-                p.setPen(QPen(Qt::black, width));
-                p.drawLine(QPointF(origin.x() + line.cursorToX(a), y),
-                           QPointF(origin.x() + line.cursorToX(b), y));
-            }
+            y_ += p.after;
         }
+        pending_.clear();
     }
 
-    qreal ruleWidth() const { return Builder::millimetres(0.12) * device_->logicalDpiY() / 96.0; }
+    // ---- Paragraphs -----------------------------------------------------------------------
 
-    QTextDocument &text_;
-    QPaintDevice *device_;
-    qreal pageWidth_;
-    std::vector<std::pair<QTextBlock, QRectF>> blocks_;
-    std::vector<TableGeometry> tables_;
-};
-
-// ---- The text layer ---------------------------------------------------------------------------
-//
-// The toolkit's PDF writer tells a reader which text a glyph stands for by mapping each glyph
-// back to the lowest code point below U+10000 that the font draws with it. That gives a Kangxi
-// radical for many Han characters (⼴ for 广: the font draws both with one glyph), nothing for
-// characters beyond U+FFFF or for ligatures such as Chao tone letters. The writer numbers a
-// face's glyphs in the order it first draws them, glyph 0 first, and draws in the document's
-// order; so the same walk over the laid-out document gives each number its glyph and the text
-// it was drawn for. An appended update of the file replaces each face's map with that one. A
-// face whose walk disagrees with the writer's own map on any glyph keeps the writer's map.
-
-struct FaceGlyphs {
-    QRawFont font;
-    std::vector<quint32> glyphs{0};  // by number
-    std::vector<QString> texts{QString()};
-    std::map<quint32, std::size_t> numberOf{{0, 0}};
-};
-
-class GlyphWalk {
-public:
-    std::vector<FaceGlyphs> faces;  // in the order first drawn
-
-    void walk(QTextDocument &text)
+    void paragraph(const Runs &runs)
     {
-        for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-            QTextLayout *layout = block.layout();
-            const QString s = block.text();
-            std::size_t lastFace = SIZE_MAX, lastNumber = 0;
-            int lastEnd = -1;
-            QPointF lastAt;
-            for (int i = 0; i < s.size();) {
-                const int n =
-                    s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
-                const QString piece = s.mid(i, n);
-                for (const QGlyphRun &run : layout->glyphRuns(i, n)) {
-                    const std::size_t f = face(run.rawFont());
-                    const QList<quint32> glyphs = run.glyphIndexes();
-                    const QList<QPointF> positions = run.positions();
-                    for (qsizetype k = 0; k < glyphs.size(); ++k) {
-                        const quint32 g = glyphs[k];
-                        const QPointF at = k < positions.size() ? positions[k] : QPointF();
-                        auto [it, added] = faces[f].numberOf.emplace(g, faces[f].glyphs.size());
-                        if (added) {
-                            faces[f].glyphs.push_back(g);
-                            faces[f].texts.push_back(piece);
-                            lastFace = f;
-                            lastNumber = it->second;
-                            lastEnd = i + n;
-                            lastAt = at;
-                        } else if (f == lastFace && it->second == lastNumber && lastEnd == i &&
-                                   at == lastAt) {
-                            // The same glyph in the same place: the next character of a
-                            // ligature first drawn just before.
-                            faces[f].texts[lastNumber] += piece;
-                            lastEnd = i + n;
+        const Laid laid = lay(runs, doc_.bodyPoints, false, right_ - left_, PANGO_ALIGN_LEFT);
+        const std::vector<LineBox> lines = lineBoxes(laid);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const LineBox &line = lines[i];
+            const double h = line.bottom - line.top;
+            if (i == 0)
+                placeWith(h);
+            else
+                makeRoom(h);
+            drawLine(laid, line.line, left_ + line.x, y_ + line.baseline - line.top);
+            y_ += h;
+            atTop_ = false;
+        }
+        y_ += 1 * pointsPerMm;
+    }
+
+    // ---- Tables ---------------------------------------------------------------------------
+
+    // Each column as wide as its widest cell where the table fits; otherwise each keeps at least
+    // the widest piece that may not be broken (an IPA value, a tone mark: no line may break
+    // inside them) and the rest of the width goes by how much more each would want.
+    std::vector<double> columnWidths(const Block &b, std::size_t columns)
+    {
+        std::vector<double> natural(columns, 0), least(columns, 0);
+        // Each column's values measured once (as many as are remembered).
+        std::vector<std::unordered_set<std::string>> measured(columns);
+        for (const auto &row : b.rows)
+            for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
+                const Runs &cell = row[c];
+                if (cell.empty())
+                    continue;
+                std::string key = cellKey(cell);
+                if (measured[c].count(key))
+                    continue;
+                if (measured[c].size() >= cellsRemembered)
+                    measured[c].clear();
+                measured[c].insert(std::move(key));
+                const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
+                const double sum = laid.width();
+                const double widest = widestPiece(laid);
+                natural[c] = std::max(natural[c], sum + 2 * cellPadding);
+                least[c] = std::max(least[c], widest + 2 * cellPadding);
+            }
+        for (std::size_t c = 0; c < columns; ++c) {
+            natural[c] = std::max(natural[c], doc_.bodyPoints * 1.5 + 2 * cellPadding);
+            least[c] =
+                std::min(std::max(least[c], doc_.bodyPoints * 1.5 + 2 * cellPadding), natural[c]);
+        }
+        const double available = right_ - left_;
+        double sumNatural = 0, sumLeast = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            sumNatural += natural[c];
+            sumLeast += least[c];
+        }
+        std::vector<double> widths(columns);
+        if (sumNatural <= available) {
+            // The room left over goes to every column alike.
+            for (std::size_t c = 0; c < columns; ++c)
+                widths[c] = natural[c] + (available - sumNatural) / double(columns);
+        } else if (sumLeast <= available) {
+            const double spare = available - sumLeast, wanted = sumNatural - sumLeast;
+            for (std::size_t c = 0; c < columns; ++c)
+                widths[c] = least[c] + (wanted > 0 ? spare * (natural[c] - least[c]) / wanted : 0);
+        } else {
+            for (std::size_t c = 0; c < columns; ++c)
+                widths[c] = least[c] * available / sumLeast;
+        }
+        return widths;
+    }
+
+    // The widest stretch of an unbroken layout between two places where a line may break.
+    static double widestPiece(const Laid &laid)
+    {
+        int count = 0;
+        const PangoLogAttr *breaks = pango_layout_get_log_attrs_readonly(laid.layout.get(), &count);
+        const char *text = pango_layout_get_text(laid.layout.get());
+        double widest = 0, piece = 0;
+        const char *at = text;
+        int index = 0;  // the character at `at`
+        for (GSList *l = pango_layout_get_lines_readonly(laid.layout.get()); l; l = l->next) {
+            for (GSList *r = static_cast<PangoLayoutLine *>(l->data)->runs; r; r = r->next) {
+                const auto *run = static_cast<const PangoGlyphItem *>(r->data);
+                const PangoGlyphString *gs = run->glyphs;
+                for (int i = 0; i < gs->num_glyphs; ++i) {
+                    const char *cluster = text + run->item->offset + gs->log_clusters[i];
+                    const bool starts = i == 0 || gs->log_clusters[i] != gs->log_clusters[i - 1];
+                    if (starts && cluster >= at) {
+                        for (; at < cluster; at = g_utf8_next_char(at))
+                            ++index;
+                        if (index < count && breaks[index].is_line_break) {
+                            widest = std::max(widest, piece);
+                            piece = 0;
                         }
                     }
+                    piece += gs->glyphs[i].geometry.width / double(PANGO_SCALE);
                 }
-                i += n;
             }
         }
+        return std::max(widest, piece);
     }
 
-private:
-    std::size_t face(const QRawFont &font)
+    struct LaidCell {
+        Laid laid;
+        std::vector<LineBox> lines;
+    };
+
+    struct LaidRow {
+        std::vector<std::shared_ptr<const LaidCell>> cells;
+        double height = 0;  // all its lines, padding included
+    };
+
+    // A cell's runs and their styles as one text: equal keys lay out alike.
+    static std::string cellKey(const Runs &cell)
     {
-        const QString key = font.familyName() + QLatin1Char('|') + font.styleName() +
-                            QLatin1Char('|') + QString::number(font.weight());
-        auto it = index_.find(key);
-        if (it != index_.end())
-            return it->second;
-        faces.push_back(FaceGlyphs{font, {0}, {QString()}, {{0, 0}}});
-        return index_.emplace(key, faces.size() - 1).first->second;
+        std::string key;
+        for (const Run &r : cell) {
+            key += static_cast<char>('0' + static_cast<int>(r.face));
+            key += static_cast<char>('0' + (r.superscript ? 1 : 0) + (r.small ? 2 : 0) +
+                                     4 * static_cast<int>(r.underline));
+            appendUtf8(key, r.text);
+            key += '\x1f';
+        }
+        return key;
     }
 
-    std::map<QString, std::size_t> index_;
-};
+    // Columns repeat their values (initials, finals, tones): a cell laid out once in a table is
+    // drawn again from the same layout. Each column remembers a bounded number of them.
+    static constexpr std::size_t cellsRemembered = 1024;
 
-std::string hex4(unsigned v)
-{
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%04X", v & 0xFFFF);
-    return buffer;
-}
+    LaidRow layRow(const std::vector<Runs> &row, const std::vector<double> &widths)
+    {
+        LaidRow r;
+        if (cellCache_.size() != widths.size())
+            cellCache_.assign(widths.size(), {});
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            static const Runs none;
+            const Runs &cell = c < row.size() ? row[c] : none;
+            auto &cache = cellCache_[c];
+            std::string key = cellKey(cell);
+            auto it = cache.find(key);
+            if (it == cache.end()) {
+                if (cache.size() >= cellsRemembered)
+                    cache.clear();
+                auto laid = std::make_shared<LaidCell>();
+                laid->laid = lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding,
+                                 PANGO_ALIGN_LEFT);
+                laid->lines = lineBoxes(laid->laid);
+                it = cache.emplace(std::move(key), std::move(laid)).first;
+            }
+            r.cells.push_back(it->second);
+            r.height = std::max(r.height, it->second->lines.back().bottom + 2 * cellPadding);
+        }
+        return r;
+    }
 
-// The writer's own map of a face: number → code point, from its ranges.
-std::map<unsigned, unsigned> writersMap(const std::string &cmap)
-{
-    std::map<unsigned, unsigned> out;
-    static const QRegularExpression range(
-        QStringLiteral("<([0-9A-Fa-f]{4})> <([0-9A-Fa-f]{4})> (\\[[^\\]]*\\]|<[0-9A-Fa-f]+>)"));
-    const QString text = QString::fromLatin1(cmap.data(), static_cast<qsizetype>(cmap.size()));
-    for (auto m = range.globalMatch(text); m.hasNext();) {
-        const auto match = m.next();
-        const unsigned from = match.captured(1).toUInt(nullptr, 16);
-        const unsigned to = match.captured(2).toUInt(nullptr, 16);
-        const QString values = match.captured(3);
-        if (values.startsWith(QLatin1Char('['))) {
-            unsigned n = from;
-            static const QRegularExpression item(QStringLiteral("<([0-9A-Fa-f]{4})>"));
-            for (auto v = item.globalMatch(values); v.hasNext() && n <= to; ++n)
-                out[n] = v.next().captured(1).toUInt(nullptr, 16);
-        } else {
-            const unsigned first = values.mid(1, values.size() - 2).toUInt(nullptr, 16);
-            for (unsigned n = from; n <= to; ++n)
-                out[n] = first + (n - from);
+    // As much of a row as fits in available (at least one line of each cell that has lines
+    // left), from each cell's next line, with its top and side rules.
+    void drawRowPart(const LaidRow &row, const std::vector<double> &widths,
+                     std::vector<std::size_t> &next, double available, bool outlines)
+    {
+        const std::size_t columns = widths.size();
+        std::vector<std::size_t> until(columns);
+        bool any = false;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::vector<LineBox> &lines = row.cells[c]->lines;
+            std::size_t n = next[c];
+            const double base = n < lines.size() ? lines[n].top : 0;
+            while (n < lines.size() && lines[n].bottom - base <= available)
+                ++n;
+            until[c] = n;
+            any = any || n > next[c];
+        }
+        if (!any)
+            for (std::size_t c = 0; c < columns; ++c)
+                until[c] = std::min(next[c] + 1, row.cells[c]->lines.size());
+        const double top = y_;
+        double used = 0;
+        double x = left_;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::vector<LineBox> &lines = row.cells[c]->lines;
+            const double base = next[c] < lines.size() ? lines[next[c]].top : 0;
+            for (std::size_t n = next[c]; n < until[c]; ++n) {
+                const LineBox &line = lines[n];
+                drawLine(row.cells[c]->laid, line.line, x + cellPadding + line.x,
+                         top + cellPadding + (line.baseline - base), outlines);
+                used = std::max(used, line.bottom - base);
+            }
+            next[c] = until[c];
+            x += widths[c];
+        }
+        if (used == 0)
+            used = row.height - 2 * cellPadding;
+        const double bottom = top + used + 2 * cellPadding;
+        rule(left_, top, left_ + total(widths), top);
+        x = left_;
+        for (std::size_t c = 0; c <= columns; ++c) {
+            rule(x, top, x, bottom);
+            if (c < columns)
+                x += widths[c];
+        }
+        y_ = bottom;
+        atTop_ = false;
+    }
+
+    static double total(const std::vector<double> &widths)
+    {
+        double t = 0;
+        for (double w : widths)
+            t += w;
+        return t;
+    }
+
+    void closeTable(const std::vector<double> &widths)
+    {
+        rule(left_, y_, left_ + total(widths), y_);
+    }
+
+    void drawRow(const LaidRow &row, const std::vector<double> &widths, bool outlines = false)
+    {
+        std::vector<std::size_t> next(widths.size(), 0);
+        for (;;) {
+            drawRowPart(row, widths, next, bottom_ - y_ - 2 * cellPadding, outlines);
+            bool done = true;
+            for (std::size_t c = 0; c < widths.size(); ++c)
+                done = done && next[c] >= row.cells[c]->lines.size();
+            if (done)
+                return;
+            // The rest of a row taller than the page's room, on the next page, line by line.
+            closeTable(widths);
+            newPage();
         }
     }
-    return out;
-}
 
-bool agrees(const FaceGlyphs &face, const std::map<unsigned, unsigned> &theirs)
-{
-    for (const auto &[number, codePoint] : theirs) {
-        if (number == 0 || codePoint == 0)
-            continue;
-        if (number >= face.glyphs.size())
-            return false;
-        const QList<quint32> g = face.font.glyphIndexesForString(QString(QChar(codePoint)));
-        if (g.isEmpty() || g[0] != face.glyphs[number])
-            return false;
-    }
-    return true;
-}
-
-std::string cmapFor(const FaceGlyphs &face)
-{
-    std::vector<std::string> entries;
-    for (std::size_t n = 1; n < face.texts.size(); ++n) {
-        if (face.texts[n].isEmpty())
-            continue;
-        std::string e = "<" + hex4(static_cast<unsigned>(n)) + "> <";
-        for (QChar c : face.texts[n])
-            e += hex4(c.unicode());
-        entries.push_back(e + ">\n");
-    }
-    std::string out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    for (std::size_t i = 0; i < entries.size(); i += 100) {
-        const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
-        out += std::to_string(n) + " beginbfchar\n";
-        for (std::size_t k = i; k < i + n; ++k)
-            out += entries[k];
-        out += "endbfchar\n";
-    }
-    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return out;
-}
-
-// Appends to pdf an update that replaces the text maps of the faces in walk. The file is left
-// as it is wherever its shape is not the one expected.
-void replaceTextMaps(std::string &pdf, const GlyphWalk &walk)
-{
-    // The faces' dictionaries, by object number: the writer numbers them as it first uses them.
-    static const QRegularExpression fontObject(QStringLiteral(
-        "\\n(\\d+) 0 obj\\n<< /Type /Font\\n/Subtype /Type0\\n[^>]*?/ToUnicode (\\d+) 0 R>>"));
-    const QString text = QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size()));
-    std::map<int, int> mapOfFont;
-    for (auto m = fontObject.globalMatch(text); m.hasNext();) {
-        const auto match = m.next();
-        mapOfFont[match.captured(1).toInt()] = match.captured(2).toInt();
-    }
-    static const QRegularExpression trailer(
-        QStringLiteral("trailer\\n<<\\n/Size (\\d+) \\n/Info (\\d+) 0 R\\n/Root (\\d+) 0 "
-                       "R\\n>>\\nstartxref\\n(\\d+) "
-                       "\\n%%EOF\\n$"));
-    const auto tail = trailer.match(text);
-    if (!tail.hasMatch() || mapOfFont.size() != walk.faces.size())
-        return;
-
-    std::string update;
-    std::vector<std::pair<int, std::size_t>> offsets;
-    std::size_t f = 0;
-    for (const auto &[font, cmapObject] : mapOfFont) {
-        (void)font;
-        const FaceGlyphs &face = walk.faces[f++];
-        const QString marker = QStringLiteral("\n%1 0 obj\n<< /Length ").arg(cmapObject);
-        const qsizetype at = text.indexOf(marker);
-        const qsizetype begin = at < 0 ? -1 : text.indexOf(QStringLiteral("stream\n"), at);
-        const qsizetype end = begin < 0 ? -1 : text.indexOf(QStringLiteral("endstream"), begin);
-        if (end < 0)
+    void table(const Block &b, const Runs *lastHeading)
+    {
+        std::size_t columns = 0;
+        for (const auto &row : b.rows)
+            columns = std::max(columns, row.size());
+        if (b.rows.empty() || columns == 0)
             return;
-        const std::string theirs = pdf.substr(static_cast<std::size_t>(begin + 7),
-                                              static_cast<std::size_t>(end - begin - 7));
-        if (!agrees(face, writersMap(theirs)))
-            continue;
-        const std::string cmap = cmapFor(face);
-        offsets.emplace_back(cmapObject, pdf.size() + update.size());
-        update += std::to_string(cmapObject) + " 0 obj\n<< /Length " + std::to_string(cmap.size()) +
-                  " >>\nstream\n" + cmap + "endstream\nendobj\n";
+        const std::vector<double> widths = columnWidths(b, columns);
+        const LaidRow head = layRow(b.rows[0], widths);
+
+        // A page the table goes on to starts with the heading it stands under, marked as
+        // continued, and its head row.
+        Runs continuedHeading;
+        if (lastHeading) {
+            continuedHeading = *lastHeading;
+            continuedHeading.push_back(Run{Text(texts::continuedMark), Face::Han});
+        }
+        std::optional<Pending> again;
+        if (lastHeading)
+            again = Pending{
+                lay(continuedHeading, doc_.headingPoints, true, right_ - left_, PANGO_ALIGN_LEFT),
+                0, 2 * pointsPerMm};
+        // A head taller than a third of the page is not repeated.
+        const bool repeat = head.height <= (bottom_ - top_) / 3;
+        // The room that the heading and the head take on a page the table goes on to.
+        const double continued =
+            repeat ? head.height + (again ? again->laid.height() + again->after : 0) : 0;
+        continuation_ = [&] {
+            if (!repeat)
+                return;
+            if (again)
+                for (const LineBox &line : lineBoxes(again->laid)) {
+                    drawLine(again->laid, line.line, left_ + line.x, y_ + line.baseline - line.top,
+                             true);
+                    y_ += line.bottom - line.top;
+                }
+            if (again)
+                y_ += again->after;
+            drawRow(head, widths, true);
+        };
+
+        if (b.rows.size() == 1) {
+            placeWith(head.height);
+            continuation_ = nullptr;
+            drawRow(head, widths);
+            closeTable(widths);
+            cellCache_.clear();
+            y_ += 2 * pointsPerMm;
+            return;
+        }
+        bool first = true;
+        for (std::size_t r = 1; r < b.rows.size(); ++r) {
+            if (failed())
+                break;
+            const LaidRow row = layRow(b.rows[r], widths);
+            if (first) {
+                // The head row never stands alone at a page foot: it goes with the first row
+                // (and the headings before it with both).
+                const bool fits = head.height + row.height <= bottom_ - top_;
+                auto saved = std::move(continuation_);
+                continuation_ = nullptr;
+                placeWith(head.height + (fits ? row.height : 0));
+                drawRow(head, widths);
+                continuation_ = std::move(saved);
+                first = false;
+            }
+            if (y_ + row.height > bottom_ + 0.01 && row.height <= bottom_ - top_ - continued) {
+                closeTable(widths);
+                newPage();
+            }
+            drawRow(row, widths);
+        }
+        closeTable(widths);
+        continuation_ = nullptr;
+        cellCache_.clear();
+        y_ += 2 * pointsPerMm;
     }
-    if (offsets.empty())
-        return;
-    const std::size_t xref = pdf.size() + update.size();
-    update += "xref\n";
-    for (const auto &[object, offset] : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        update += std::to_string(object) + " 1\n" + entry;
-    }
-    update += "trailer\n<<\n/Size " + tail.captured(1).toStdString() + "\n/Info " +
-              tail.captured(2).toStdString() + " 0 R\n/Root " + tail.captured(3).toStdString() +
-              " 0 R\n/Prev " + tail.captured(4).toStdString() + "\n>>\nstartxref\n" +
-              std::to_string(xref) + "\n%%EOF\n";
-    pdf += update;
-}
+
+    const Document &doc_;
+    cairo_surface_t *surface_;
+    cairo_t *cr_;
+    PangoFontMap *fontMap_ = nullptr;
+    PangoContext *context_ = nullptr;
+    std::string families_[4];
+    double width_, height_, left_, right_, top_, bottom_;
+    double y_;
+    bool atTop_ = true;
+    int pages_ = 0;
+    std::vector<Pending> pending_;
+    std::function<void()> continuation_;
+    bool continuing_ = false;
+    std::set<char32_t> seen_;
+    std::map<PangoFont *, PangoGlyph> blanks_;
+    std::vector<std::unordered_map<std::string, std::shared_ptr<const LaidCell>>> cellCache_;
+};
 
 }  // namespace
 
+RenderResult writePdf(const Document &doc, const ByteSink &sink)
+{
+    const PageMetrics page = pageMetrics(doc.page);
+    const double w = page.widthMm * pointsPerMm, h = page.heightMm * pointsPerMm;
+    StreamTarget target{&sink};
+    cairo_surface_t *surface =
+        cairo_pdf_surface_create_for_stream(&StreamTarget::write, &target, w, h);
+    RenderResult r;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return failed(Format::Pdf);
+    }
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Tongyin");
+    for (const Block &b : doc.blocks)
+        if (b.kind == Block::Kind::Title) {
+            std::string title;
+            appendUtf8(title, plainText(b.runs));
+            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        }
+    bool ok;
+    {
+        Typesetter setter(doc, surface, w, h, page.marginMm * pointsPerMm);
+        setter.build();
+        ok = !setter.failed();
+        r.uncovered = std::move(setter.uncovered);
+    }
+    cairo_surface_finish(surface);
+    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) {
+        RenderResult f = failed(Format::Pdf);
+        f.uncovered = std::move(r.uncovered);
+        return f;
+    }
+    r.ok = true;
+    return r;
+}
+
 RenderResult renderPdf(const Document &doc)
 {
-    if (!QGuiApplication::instance())
-        return failed(Format::Pdf);
-    const PageMetrics page = pageMetrics(doc.page);
-
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    GlyphWalk walk;
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(doc.page == PageSize::B5 ? QPageSize::B5 : QPageSize::A4));
-        writer.setPageMargins(QMarginsF(page.marginMm, page.marginMm, page.marginMm, page.marginMm),
-                              QPageLayout::Millimeter);
-        writer.setCreator(QStringLiteral("Tongyin"));
-        for (const Block &b : doc.blocks)
-            if (b.kind == Block::Kind::Title)
-                writer.setTitle(qtext(plainText(b.runs)));
-
-        // Built before the layout exists, so that the whole layout is done once at the end
-        // rather than again after every insertion.
-        QTextDocument text;
-        text.setUndoRedoEnabled(false);
-        text.setDocumentMargin(0);
-        QFont base;
-        base.setFamilies(families(doc.faces, Face::Han));
-        base.setPointSizeF(doc.bodyPoints);
-        text.setDefaultFont(base);
-
-        Builder builder(text, doc);
-        builder.build();
-
-        const QRectF paint = writer.pageLayout().paintRectPixels(writer.resolution());
-        text.documentLayout()->setPaintDevice(&writer);
-        text.setPageSize(paint.size());
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return failed(Format::Pdf);
-        const int pages = text.pageCount();
-        walk.walk(text);
-        const PagePainter pagePainter(text, builder.tables, &writer, paint.width());
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0)
-                writer.newPage();
-            const QRectF pageRect(0, i * paint.height(), paint.width(), paint.height());
-            painter.save();
-            painter.translate(0, -pageRect.top());
-            painter.setClipRect(pageRect);
-            pagePainter.draw(painter, pageRect);
-            painter.restore();
-        }
-        painter.end();
-    }
-    RenderResult r;
-    r.ok = true;
-    r.bytes = buffer.data().toStdString();
-    replaceTextMaps(r.bytes, walk);
+    std::string bytes;
+    const ByteSink sink = [&bytes](const char *data, std::size_t n) {
+        bytes.append(data, n);
+        return true;
+    };
+    RenderResult r = writePdf(doc, sink);
+    if (r.ok)
+        r.bytes = std::move(bytes);
     return r;
 }
 
 }  // namespace tongyin::publish::detail
-
-namespace tongyin::publish {
-
-std::unique_ptr<QTextDocument> previewDocument(const Document &doc)
-{
-    auto text = std::make_unique<QTextDocument>();
-    text->setUndoRedoEnabled(false);
-    QFont base;
-    base.setFamilies(detail::families(doc.faces, Face::Han));
-    base.setPointSizeF(doc.bodyPoints);
-    text->setDefaultFont(base);
-    detail::Builder builder(*text, doc);
-    builder.build();
-    // On screen the table rules come from the layout itself.
-    for (QTextTable *t : builder.tables) {
-        QTextTableFormat f = t->format();
-        f.setBorder(1);
-        f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        f.setBorderBrush(Qt::black);
-        t->setFormat(f);
-    }
-    return text;
-}
-
-}  // namespace tongyin::publish

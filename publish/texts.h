@@ -27,6 +27,8 @@ inline constexpr T inventoryHeadClass = u"呼";
 inline constexpr T inventoryHeadCount = u"字数";
 inline constexpr T inventoryHeadExamples = u"例字";
 inline constexpr T combinationsHeading = u"声韵配合表";
+// After the heading of a table that goes on from the page before.
+inline constexpr T continuedMark = u"（续）";
 
 // ---- Writing a file -------------------------------------------------------------------------
 inline constexpr T exportNotRegularFile = u"目标已存在，但不是普通文件，不能覆盖：";  // + path
@@ -48,5 +50,10 @@ inline constexpr T workbookBadSheetName = u"工作表名不合 Excel 的规定�
                                           u"* ? / \\，不以 ' 起止，不重名）：";  // + name
 inline constexpr T writeCauseFileSize = u"原因：文件超过了允许的大小（ulimit -f）。";
 inline constexpr T writeCauseDiskFull = u"原因：磁盘空间不足。";
+// The characters that no face draws, each with the records that hold it.
+inline constexpr T exportUncovered = u"警告：没有字体能显示以下字符，PDF 中以方框代替：";
+inline constexpr T exportUncoveredRecords = u"记录 ";     // + IDs
+inline constexpr T exportUncoveredCountBefore = u" 等 ";  // + the number of records
+inline constexpr T exportUncoveredCountAfter = u" 条";
 
 }  // namespace tongyin::texts

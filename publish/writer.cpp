@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "publish/export.h"
 #include "publish/formats.h"
@@ -251,7 +252,7 @@ WriteResult refusal(TextView what, const std::filesystem::path &p)
     return {false, Text(what) + pathText(p)};
 }
 
-bool writeAll(int fd, const std::string &bytes)
+bool writeAll(int fd, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -268,7 +269,12 @@ bool writeAll(int fd, const std::string &bytes)
 
 }  // namespace
 
-WriteResult writeFileReplacing(const std::filesystem::path &target, const std::string &bytes)
+namespace {
+
+// The road of every file: a new file beside target that fill writes (false: it failed, and
+// failure says why, or nothing for the plain write error), then renamed over target.
+WriteResult writeReplacing(const std::filesystem::path &target,
+                           const std::function<bool(int fd, Text &failure)> &fill)
 {
     // The target is examined without following a link: a link is not replaced by a file.
     struct stat st;
@@ -286,10 +292,13 @@ WriteResult writeFileReplacing(const std::filesystem::path &target, const std::s
     // mkstemp makes the file private; the new file gets the mode an ordinary create would.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    Text failure;
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && fill(fd, failure) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temporary.c_str());
+        if (!failure.empty())
+            return {false, failure};
         return refusal(texts::exportCannotWrite, target);
     }
     // Checked again just before the rename, in case something took the target's place meanwhile.
@@ -304,6 +313,13 @@ WriteResult writeFileReplacing(const std::filesystem::path &target, const std::s
     return {true, Text(texts::exportSucceeded) + pathText(target)};
 }
 
+}  // namespace
+
+WriteResult writeFileReplacing(const std::filesystem::path &target, const std::string &bytes)
+{
+    return writeReplacing(target, [&bytes](int fd, Text &) { return writeAll(fd, bytes); });
+}
+
 WriteResult writeDocument(const Document &doc, Format format, const std::filesystem::path &target,
                           const TextOptions &text)
 {
@@ -312,10 +328,30 @@ WriteResult writeDocument(const Document &doc, Format format, const std::filesys
         return refusal(texts::exportNotRegularFile, target);
     if (format == Format::Xlsx)
         return detail::writeXlsx(doc, target);
+    if (format == Format::Pdf) {
+        // Written as it is set: a document of any length needs no more memory than a page.
+        std::vector<char32_t> uncovered;
+        WriteResult w = writeReplacing(target, [&](int fd, Text &failure) {
+            bool written = true;
+            const detail::ByteSink sink = [fd, &written](const char *data, std::size_t n) {
+                written = writeAll(fd, std::string_view(data, n));
+                return written;
+            };
+            RenderResult r = detail::writePdf(doc, sink);
+            uncovered = std::move(r.uncovered);
+            if (!r.ok && written)
+                failure = r.message;
+            return r.ok;
+        });
+        w.uncovered = std::move(uncovered);
+        return w;
+    }
     RenderResult rendered = renderDocument(doc, format, text);
     if (!rendered.ok)
-        return {false, rendered.message};
-    return writeFileReplacing(target, rendered.bytes);
+        return {false, rendered.message, std::move(rendered.uncovered)};
+    WriteResult w = writeFileReplacing(target, rendered.bytes);
+    w.uncovered = std::move(rendered.uncovered);
+    return w;
 }
 
 WriteResult exportDocument(const engine::SortedTable &sorted, engine::SortMode mode,
@@ -326,6 +362,49 @@ WriteResult exportDocument(const engine::SortedTable &sorted, engine::SortMode m
     if (sorted.rowCount() == 0)
         return {false, Text(texts::exportNothingToWrite)};
     return writeDocument(buildDocument(sorted, mode, orders, options), format, target, text);
+}
+
+Text uncoveredWarning(const std::vector<char32_t> &characters, const engine::SyllableTable &records)
+{
+    constexpr std::size_t shownIds = 10;
+    std::vector<Text> needles;
+    for (char32_t c : characters) {
+        Text n;
+        if (c > 0xFFFF) {
+            n += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            n += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            n += static_cast<char16_t>(c);
+        }
+        needles.push_back(std::move(n));
+    }
+    std::vector<std::vector<std::size_t>> holders(needles.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const TextView field = records.characters[r];
+        for (std::size_t i = 0; i < needles.size(); ++i)
+            if (field.find(needles[i]) != TextView::npos)
+                holders[i].push_back(r);
+    }
+    Text out(texts::exportUncovered);
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+        if (i)
+            out += u"；";
+        out += needles[i];
+        if (holders[i].empty())
+            continue;
+        out += u"（";
+        out += texts::exportUncoveredRecords;
+        for (std::size_t k = 0; k < holders[i].size() && k < shownIds; ++k) {
+            if (k)
+                out += u"、";
+            out += records.ids[holders[i][k]];
+        }
+        if (holders[i].size() > shownIds)
+            out += Text(texts::exportUncoveredCountBefore) + engine::decimal(holders[i].size()) +
+                   Text(texts::exportUncoveredCountAfter);
+        out += u"）";
+    }
+    return out;
 }
 
 }  // namespace tongyin::publish

@@ -406,7 +406,11 @@ void ExportDialog::save()
                                                  r.sort->orders, o, f, target, lines);
         });
         progress.close();
-        messages_.show(written.message);
+        // Characters that no face draws are named, with their records, in the details.
+        const engine::Text uncovered =
+            written.uncovered.empty() ? engine::Text()
+                                      : publish::uncoveredWarning(written.uncovered, *r.records);
+        messages_.show(written.message, uncovered);
     } catch (const std::bad_alloc &) {
         messages_.show(texts::outOfMemory);
     } catch (const std::exception &) {

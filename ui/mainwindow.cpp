@@ -25,8 +25,11 @@
 #include "ui/fonts.h"
 #include "ui/keystrokes.h"
 #include "ui/messagesink.h"
+#include "ui/positionfield.h"
 #include "ui/reorderdialog.h"
 #include "ui/stepprogress.h"
+#include "ui/surveydialog.h"
+#include "ui/surveytexts.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 
@@ -117,6 +120,9 @@ void MainWindow::createPopupMenu()
     QAction *comparison = popupMenu_->addAction(toQString(texts::menuComparison));
     comparison->setObjectName(QStringLiteral("ComparisonMei"));
     connect(comparison, &QAction::triggered, this, &MainWindow::compareWithMiddleChinese);
+    QAction *survey = popupMenu_->addAction(toQString(texts::menuSurveyList));
+    survey->setObjectName(QStringLiteral("SurveyListMei"));
+    connect(survey, &QAction::triggered, this, &MainWindow::makeSurveyList);
     conventionalItem_ = popupMenu_->addAction(toQString(texts::menuConventionalOrder));
     conventionalItem_->setObjectName(QStringLiteral("ConventionalOrderMei"));
     connect(conventionalItem_, &QAction::triggered, this, &MainWindow::putInConventionalOrder);
@@ -381,9 +387,65 @@ void MainWindow::compareWithMiddleChinese()
         picks_.clear();
         picksFor_ = store;
     }
+    takePositionField(data.book);
     try {
         auto *dialog = new ComparisonDialog(state_.table, state_.orders, data.book, data.variants,
                                             picks_, files_, messages_, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } catch (const std::bad_alloc &) {
+        messages_.show(texts::outOfMemory);
+    } catch (const std::exception &) {
+        messages_.show(texts::unexpectedFailure);
+    }
+}
+
+void MainWindow::takePositionField(std::shared_ptr<const history::Guangyun> book)
+{
+    // Once for each load: a second reading costs a walk of the whole table, and a pick the user
+    // undid since stays undone.
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (!positionFieldFor_.owner_before(store) && !store.owner_before(positionFieldFor_) &&
+        !positionFieldFor_.expired())
+        return;
+    positionFieldFor_ = store;
+    const int page = pages_->currentIndex();
+    std::vector<WorkflowPanel *> order(panels_.begin(), panels_.end());
+    if (page >= 0 && page < 3)
+        std::swap(order[0], order[static_cast<std::size_t>(page)]);
+    for (WorkflowPanel *panel : order) {
+        if (panel->kind() == DataSourceKind::BuiltIn)
+            continue;  // the built-in table has no position field
+        datasource::Source &source =
+            panel->kind() == DataSourceKind::AccessFile ? accessSource_ : excelSource_;
+        const std::vector<engine::Text> values =
+            positionFieldValues(source.connection(), panel->query().text(), state_.table.size());
+        if (!values.empty()) {
+            addPositionPicks(picks_, values, std::move(book));
+            return;
+        }
+    }
+}
+
+void MainWindow::makeSurveyList()
+{
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const std::string dataDir = QFile::encodeName(dir).toStdString();
+    const history::MiddleChineseData data = history::middleChineseData(dataDir);
+    if (!data.book) {
+        messages_.show(texts::surveyNoBook, data.why);
+        return;
+    }
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
+        picks_.clear();
+        picksFor_ = store;
+    }
+    takePositionField(data.book);
+    try {
+        auto *dialog = new SurveyDialog(state_.table, data.book, data.variants, dataDir, picks_,
+                                        files_, messages_, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {
@@ -440,12 +502,17 @@ const history::Matching *MainWindow::ordersMatching()
     const auto same = [&store](const std::weak_ptr<const engine::RecordStore> &w) {
         return !w.owner_before(store) && !store.owner_before(w);
     };
-    // The picks count only for the records they were made for.
-    const PositionPicks picks = same(picksFor_) ? picks_ : PositionPicks();
+    // The picks as 古今对照… keeps them: for the loaded records, with their 地位 field.
+    if (!same(picksFor_)) {
+        picks_.clear();
+        picksFor_ = store;
+    }
+    takePositionField(data.book);
     if (ordersMatching_ && ordersMatching_->book == data.book && same(ordersMatchedFor_) &&
-        ordersMatchedPicks_ == picks)
+        ordersMatchedPicks_ == picks_)
         return &*ordersMatching_;
     ordersMatching_.reset();
+    const PositionPicks picks = picks_;
     history::MatchInput input;
     input.picks = &picks;
     QWidget *over = QApplication::activeModalWidget();

@@ -69,6 +69,9 @@ public:
     // Guangyun beside the program; a message before step 1 or step 3, or without the Guangyun.
     // Positions picked in it are kept while the same records stay loaded.
     void compareWithMiddleChinese();
+    // Then the survey list (调查字表) in a SurveyDialog: the loaded records' characters or another
+    // set, with the Guangyun beside the program; a message without the Guangyun.
+    void makeSurveyList();
     // Where the Guangyun is looked for (beside the program by default); for tests.
     void setMiddleChineseDir(const QString &dir) { middleChineseDir_ = dir; }
     // Then, for the focused order box only (the items are disabled while the focus is anywhere
@@ -102,6 +105,8 @@ private:
     };
     std::optional<OrderBox> focusedOrderBox() const;
     void enableOrderItems();
+    // The loaded table's position field (headed 地位), when it has one, taken into the picks.
+    void takePositionField(std::shared_ptr<const history::Guangyun> book);
     // The loaded records matched to the Guangyun, with the session's picks, for the tones'
     // 调类; null without records or without the Guangyun (nothing is said: the rules alone
     // order then). Matched again only when the records, the picks or the book have changed; a
@@ -110,7 +115,8 @@ private:
 
     engine::WorkflowState state_;
     PositionPicks picks_;
-    std::weak_ptr<const engine::RecordStore> picksFor_;  // the records the picks are for
+    std::weak_ptr<const engine::RecordStore> picksFor_;          // the records the picks are for
+    std::weak_ptr<const engine::RecordStore> positionFieldFor_;  // the load its 地位 was taken of
     std::optional<history::Matching> ordersMatching_;
     std::weak_ptr<const engine::RecordStore> ordersMatchedFor_;
     PositionPicks ordersMatchedPicks_;

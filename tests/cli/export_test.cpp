@@ -12,6 +12,14 @@
 #include "publish/texts.h"
 #include "support/testsupport.h"
 
+// Under LeakSanitizer: memory that fontconfig allocates while it reads its configuration, and
+// that cairo's PDF surface allocates while it writes the font subsets, never freed by them and
+// unreachable from this project's code.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libcairo.so\n";
+}
+
 namespace tongyin::cli {
 namespace {
 
@@ -241,6 +249,23 @@ TEST_F(Export, InventoryAndCombinationsInEveryFormat)
             at = found == std::string::npos ? at : found;
         }
     }
+}
+
+// A character that no face draws (U+2EBF1, of Extension I) is written, and a warning after the
+// success line names it with its records; the file is still saved.
+TEST_F(Export, CharactersNoFaceDrawsAreNamed)
+{
+    writeFile(dir_ / "rare.tsv", "ID\tzimu\tsheng\tyun\tdiao\n"
+                                 "1\t巴\tp\ta\t55\n2\t\U0002EBF1\tp\ta\t55\n3\t疤\tp\ta\t21\n"
+                                 "4\t搭\tt\ta\t55\n5\t低\tt\tɐi\t55\n6\t鼻\tp\tei\t22\n"
+                                 "7\t悲\U0002EBF1\tp\tei\t55\n8\t四\ts\tei\t33\n");
+    const Result r =
+        run({"--tsv", path("rare.tsv"), "export", "--format", "pdf", "--out", path("rare.pdf")});
+    EXPECT_EQ(r.status, exitDone);
+    EXPECT_EQ(r.err, engine::toUtf8(texts::exportSucceeded) + path("rare.pdf") + "\n" +
+                         engine::toUtf8(texts::exportUncovered) + "\U0002EBF1（" +
+                         engine::toUtf8(texts::exportUncoveredRecords) + "2、7）\n");
+    EXPECT_EQ(readFile(path("rare.pdf")).substr(0, 5), "%PDF-");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/workflowstate.h"
 #include "publish/syllabary.h"
@@ -106,6 +107,37 @@ inline std::string quoted(const std::filesystem::path &p)
     for (char c : p.string())
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// The pages of pdftotext's text (pages end with a form feed), each without its page number: the
+// last line of the page when it is the page's number. numbered says whether every page ended so.
+inline std::vector<std::string> withoutPageNumbers(const std::string &text,
+                                                   bool *numbered = nullptr)
+{
+    std::vector<std::string> pages;
+    std::size_t at = 0;
+    bool all = true;
+    while (at < text.size()) {
+        std::size_t end = text.find('\f', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string page = text.substr(at, end - at);
+        at = end + 1;
+        while (!page.empty() && (page.back() == '\n' || page.back() == ' '))
+            page.pop_back();
+        if (page.empty() && at >= text.size())
+            break;
+        const std::size_t lineStart = page.rfind('\n');
+        const std::string last = page.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+        if (last == std::to_string(pages.size() + 1))
+            page.erase(lineStart == std::string::npos ? 0 : lineStart);
+        else
+            all = false;
+        pages.push_back(std::move(page));
+    }
+    if (numbered)
+        *numbered = all && !pages.empty();
+    return pages;
 }
 
 }  // namespace tongyin::test

@@ -12,9 +12,13 @@
 #include "publishsupport.h"
 #include "support/mcfixture.h"
 
-// Under LeakSanitizer: memory that fontconfig allocates while the toolkit looks up the faces of
-// a PDF and never frees, unreachable from this project's code.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Under LeakSanitizer: memory that fontconfig allocates while it reads its configuration, and
+// that cairo's PDF surface allocates while it writes the font subsets, never freed by them and
+// unreachable from this project's code.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libcairo.so\n";
+}
 
 namespace tongyin::publish {
 namespace {
@@ -175,7 +179,13 @@ std::optional<Read> readBack(Format f, const std::filesystem::path &file, const 
         }
         auto text = test::commandOutput("pdftotext -enc UTF-8 " + quoted(file) + " -");
         auto fonts = test::commandOutput("pdffonts " + quoted(file));
-        return Read{text.value_or("(pdftotext failed)"), fonts.value_or("")};
+        if (!text)
+            return Read{"(pdftotext failed)", fonts.value_or("")};
+        // The page numbers are the file's own, not the document's text.
+        std::string joined;
+        for (const std::string &page : test::withoutPageNumbers(*text))
+            joined += page + "\n";
+        return Read{joined, fonts.value_or("")};
     }
     case Format::Rtf: {
         if (!test::haveCommand("soffice")) {
@@ -364,10 +374,14 @@ TEST_P(Page, HasTheSizeAskedFor)
             GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed: the file is not read back";
         const auto info = test::commandOutput("pdfinfo " + quoted(file));
         ASSERT_TRUE(info);
-        // pdfinfo gives whole points: A4 595 x 842, B5 499 x 709.
-        const std::string points =
-            page == PageSize::A4 ? "Pagesize:595x842pts" : "Pagesize:499x709pts";
-        EXPECT_NE(squeezed(*info).find(points), std::string::npos) << *info;
+        // In points, to a tenth of a millimetre: A4 595.3 x 841.9, B5 498.9 x 708.7.
+        const std::size_t at = info->find("Page size:");
+        ASSERT_NE(at, std::string::npos) << *info;
+        double w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(info->c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << *info;
+        const double mm = 72 / 25.4;
+        EXPECT_NEAR(w, (page == PageSize::A4 ? 210 : 176) * mm, 0.3) << *info;
+        EXPECT_NEAR(h, (page == PageSize::A4 ? 297 : 250) * mm, 0.3) << *info;
     } else {
         if (!test::havePythonModule("docx"))
             GTEST_SKIP() << "Debian's python3 has no module docx: the file is not read back";
