@@ -517,8 +517,14 @@ const history::Matching *MainWindow::ordersMatching()
     input.picks = &picks;
     QWidget *over = QApplication::activeModalWidget();
     StepProgress progress(over ? over : this, toQString(texts::toneCategoriesProgressLabel));
-    ordersMatching_ = progress.await(
-        [&] { return history::matchRecords(state_.table, data.book, *data.variants, input); });
+    try {
+        ordersMatching_ = progress.await(
+            [&] { return history::matchRecords(state_.table, data.book, *data.variants, input); });
+    } catch (const std::bad_alloc &) {
+        // The reorder dialog asks from inside its own event loop, where nothing may be thrown:
+        // without the memory for the matching, the rules alone order.
+        return nullptr;
+    }
     ordersMatchedFor_ = store;
     ordersMatchedPicks_ = picks;
     return &*ordersMatching_;

@@ -108,9 +108,10 @@ private:
     // The loaded table's position field (headed 地位), when it has one, taken into the picks.
     void takePositionField(std::shared_ptr<const history::Guangyun> book);
     // The loaded records matched to the Guangyun, with the session's picks, for the tones'
-    // 调类; null without records or without the Guangyun (nothing is said: the rules alone
-    // order then). Matched again only when the records, the picks or the book have changed; a
-    // large table is matched off the window's thread under the step's progress window.
+    // 调类; null without records, without the Guangyun or without the memory to match (nothing
+    // is said: the rules alone order then). Matched again only when the records, the picks or the
+    // book have changed; a large table is matched off the window's thread under the step's progress
+    // window.
     const history::Matching *ordersMatching();
 
     engine::WorkflowState state_;
