@@ -27,6 +27,7 @@
 #include "history/matching.h"
 #include "history/surveylist.h"
 #include "history/texts.h"
+#include "history/toneorder.h"
 #include "publish/comparisondocument.h"
 #include "publish/export.h"
 #include "publish/inventorydocument.h"
@@ -882,12 +883,22 @@ private:
             return exitDone;
         }
         // The boxes as step 3 would read them, each reordered and written back in the layout
-        // that analyse prints, so that a line can be given again as --initials @FILE.
+        // that analyse prints, so that a line can be given again as --initials @FILE. The tones
+        // take their 调类 from the Guangyun where it is beside the program; without it the
+        // rules alone order them, and nothing is said.
         constexpr engine::InventoryKind kinds[] = {engine::InventoryKind::Initial,
                                                    engine::InventoryKind::Final,
                                                    engine::InventoryKind::Tone};
-        for (std::size_t i = 0; i < boxes_.size(); ++i)
-            print_.line(engine::conventionalOrderText(kinds[i], box(i), state_.table));
+        for (std::size_t i = 0; i < boxes_.size(); ++i) {
+            const engine::TextColumn values = engine::tokenizeOrderText(box(i));
+            const bool categories = kinds[i] == engine::InventoryKind::Tone &&
+                                    history::ordersByToneCategory(values) &&
+                                    history::middleChineseData(executableDir_).book && match();
+            print_.line(engine::inventoryText(
+                history::conventionalOrdering(kinds[i], values, state_.table,
+                                              categories ? &matching_ : nullptr)
+                    .values));
+        }
         return exitDone;
     }
 

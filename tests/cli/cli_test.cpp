@@ -629,6 +629,37 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
     EXPECT_EQ(run({"--tsv", tsv("missing.tsv"), "inventory"}).status, exitSourceFailed);
 }
 
+// orders --conventional on the built-in data beside the Guangyun that the build puts there: the
+// tones by 调类 (阴平 阳平 阴上 阳上 阴去 阳去 上阴入 下阴入 阳入). Without the Guangyun, the
+// rules' order and nothing said; the initials and finals are the same either way.
+TEST_F(Cli, BuiltInTonesByCategoryWhereTheGuangyunIsAtHand)
+{
+    const std::filesystem::path build = test::buildDir();
+    for (const char *file : {"fangyan.mdb", "guangyun.tsv"})
+        if (!std::filesystem::exists(build / file))
+            GTEST_SKIP() << file << " has not been built in " << build;
+    const auto lines = [](const std::string &dir) {
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::run({"--builtin", "orders", "--conventional"}, out, err, dir), exitDone)
+            << err.str();
+        EXPECT_EQ(err.str(), "");
+        std::vector<std::string> v;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);)
+            v.push_back(line);
+        EXPECT_EQ(v.size(), 3u);
+        v.resize(3);
+        return v;
+    };
+    const std::vector<std::string> withBook = lines(build.string());
+    EXPECT_EQ(withBook[2], " 55 21 35 13 33 22 5 3 2");
+    std::filesystem::copy_file(build / "fangyan.mdb", dir_ / "fangyan.mdb");
+    const std::vector<std::string> without = lines(dir_.path().string());
+    EXPECT_EQ(without[2], " 55 13 35 22 21 33 5 2 3");
+    EXPECT_EQ(without[0], withBook[0]);
+    EXPECT_EQ(without[1], withBook[1]);
+}
+
 // On the built-in data: the lines of every command equal what the engine's tables give, and the
 // conventional orders printed are read back by step 3 as the same lists.
 TEST_F(Cli, BuiltInDataTablesAndOrdersFeedBack)
