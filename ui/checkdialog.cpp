@@ -36,6 +36,7 @@ using check::FindingKind;
 constexpr int kindCount = check::findingKindCount;
 constexpr int marksKind = static_cast<int>(FindingKind::Marks);
 constexpr int recordRole = Qt::UserRole;
+constexpr int groupRole = Qt::UserRole + 1;  // an exceptions' group: its place in the list
 
 QString number(std::size_t n) { return QString::number(static_cast<qulonglong>(n)); }
 
@@ -287,8 +288,8 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
         ++counts[static_cast<int>(f.kind)];
-    const std::vector<ExtraGroup> readings = readingsGroups(extras_.readings, table);
-    const std::vector<ExtraGroup> exceptions =
+    std::vector<ExtraGroup> readings = readingsGroups(extras_.readings, table);
+    std::vector<ExtraGroup> exceptions =
         extras_.exceptions ? exceptionGroups(*extras_.exceptions) : std::vector<ExtraGroup>{};
     const std::size_t problems =
         findings_.size() - counts[marksKind] + readings.size() + exceptions.size();
@@ -342,24 +343,31 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
                                    : toQString(texts::checkExceptionsTitle) +
                                          toQString(texts::checkExceptionsNotChecked));
 
-    auto addRecord = [&table](QTreeWidgetItem *parent, std::size_t record) {
-        auto *child = new QTreeWidgetItem(parent, recordCells(table, record));
+    // The lines are made apart from their lists and put in a list at once, spanned and opened
+    // only then: a line put into a tree by itself moves every index the tree keeps (of spanned
+    // and opened lines), which at tens of thousands of lines takes seconds.
+    std::vector<QList<QTreeWidgetItem *>> lines(static_cast<std::size_t>(kinds_->count()));
+    auto linesOf = [&](QTreeWidget *list) -> QList<QTreeWidgetItem *> & {
+        return lines[static_cast<std::size_t>(kinds_->indexOf(list))];
+    };
+    // Kept by the opening of an exceptions' group: it reaches the table through the dialog.
+    auto addRecord = [this](QTreeWidgetItem *parent, std::size_t record) {
+        auto *child = new QTreeWidgetItem(parent, recordCells(table_, record));
         child->setData(0, recordRole, static_cast<qulonglong>(record));
     };
-    auto addNote = [](QTreeWidget *list, const QString &text) {
-        (new QTreeWidgetItem(list, QStringList{text}))->setFirstColumnSpanned(true);
+    auto addNote = [&](QTreeWidget *list, const QString &text) {
+        linesOf(list).append(new QTreeWidgetItem(QStringList{text}));
     };
     auto addCappedNote = [&](QTreeWidget *list) {
         addNote(list, toQString(texts::checkListCappedBefore) + number(checkDialogListLimit) +
                           toQString(texts::checkListCappedAfter));
     };
-    auto findingItem = [](QTreeWidget *list, const QString &description,
-                          std::optional<std::size_t> firstRecord) {
-        auto *item = new QTreeWidgetItem(list, QStringList{description});
-        item->setFirstColumnSpanned(true);
-        item->setExpanded(true);
+    auto findingItem = [&](QTreeWidget *list, const QString &description,
+                           std::optional<std::size_t> firstRecord) {
+        auto *item = new QTreeWidgetItem(QStringList{description});
         if (firstRecord)
             item->setData(0, recordRole, static_cast<qulonglong>(*firstRecord));
+        linesOf(list).append(item);
         return item;
     };
 
@@ -376,32 +384,67 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
             if (line.record)
                 addRecord(item, *line.record);
             else
-                (new QTreeWidgetItem(item, QStringList{line.more}))->setFirstColumnSpanned(true);
+                new QTreeWidgetItem(item, QStringList{line.more});
         }
     }
     for (int k = 0; k < kindCount; ++k)
         if (shown[k] > checkDialogListLimit)
             addCappedNote(lists_[k]);
 
-    auto fillGroups = [&](QTreeWidget *list, const std::vector<ExtraGroup> &groups) {
+    auto addGroupRecords = [addRecord](QTreeWidgetItem *item,
+                                       const std::vector<std::size_t> &records) {
+        const std::size_t listed = std::min(records.size(), checkDialogRecordLimit);
+        for (std::size_t r = 0; r < listed; ++r)
+            addRecord(item, records[r]);
+        if (records.size() > listed)
+            new QTreeWidgetItem(item, QStringList{moreLine(records.size() - listed)});
+    };
+    auto fillGroups = [&](QTreeWidget *list, std::vector<ExtraGroup> groups, bool closed) {
         for (std::size_t g = 0; g < groups.size() && g < checkDialogListLimit; ++g) {
-            const ExtraGroup &group = groups[g];
+            ExtraGroup &group = groups[g];
             QTreeWidgetItem *item = findingItem(list, group.description, group.records.front());
-            const std::size_t listed = std::min(group.records.size(), checkDialogRecordLimit);
-            for (std::size_t r = 0; r < listed; ++r)
-                addRecord(item, group.records[r]);
-            if (group.records.size() > listed)
-                (new QTreeWidgetItem(item, QStringList{moreLine(group.records.size() - listed)}))
-                    ->setFirstColumnSpanned(true);
+            if (!closed) {
+                addGroupRecords(item, group.records);
+                continue;
+            }
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            item->setData(0, groupRole, static_cast<qulonglong>(exceptionRecords_.size()));
+            exceptionRecords_.push_back(std::move(group.records));
         }
         if (groups.size() > checkDialogListLimit)
             addCappedNote(list);
     };
-    fillGroups(readingsList_, readings);
+    fillGroups(readingsList_, std::move(readings), false);
+    // The exceptions, often hundreds of small groups, are a list of groups, each showing its
+    // records when opened.
     if (extras_.exceptions)
-        fillGroups(exceptionsList_, exceptions);
+        fillGroups(exceptionsList_, std::move(exceptions), true);
     else
         addNote(exceptionsList_, extras_.exceptionsWhy);
+    connect(exceptionsList_, &QTreeWidget::itemExpanded, this,
+            [this, addGroupRecords](QTreeWidgetItem *item) {
+                const QVariant group = item->data(0, groupRole);
+                if (!group.isValid() || item->childCount() > 0)
+                    return;
+                addGroupRecords(item, exceptionRecords_[group.toULongLong()]);
+                for (int c = 0; c < item->childCount(); ++c)
+                    if (!recordOf(*item->child(c)))
+                        item->child(c)->setFirstColumnSpanned(true);
+            });
+
+    // A finding's line and a line of no record span the columns; a record's line has five.
+    for (int k = 0; k < kinds_->count(); ++k) {
+        auto *list = static_cast<QTreeWidget *>(kinds_->widget(k));
+        list->addTopLevelItems(lines[static_cast<std::size_t>(k)]);
+        for (QTreeWidgetItem *top : std::as_const(lines[static_cast<std::size_t>(k)])) {
+            top->setFirstColumnSpanned(true);
+            for (int c = 0; c < top->childCount(); ++c)
+                if (!recordOf(*top->child(c)))
+                    top->child(c)->setFirstColumnSpanned(true);
+        }
+        if (list != exceptionsList_)
+            list->expandAll();
+    }
 
     marksSwitch_ = new QCheckBox(toQString(texts::checkShowMarks), this);
     marksSwitch_->setObjectName(QStringLiteral("CheckShowMarks"));

@@ -45,8 +45,9 @@ public:
     // Shows the findings over table, which must outlive the dialog unchanged: the window opens
     // it modal, so no step runs while it is shown. Marks findings are listed in a tab of their
     // own that the dialog's switch shows; they are not counted as problems. The extra kinds list
-    // their records grouped (by value; the exceptions by row and value), and the copied text
-    // holds them as the command line's check prints them.
+    // their records grouped (by value; the exceptions by row and value, each group showing its
+    // records once opened), and the copied text holds them as the command line's check prints
+    // them.
     CheckDialog(const engine::SyllableTable &table, std::vector<check::Finding> findings,
                 CheckExtras extras = {}, QWidget *parent = nullptr);
 
@@ -82,7 +83,8 @@ private:
     std::vector<QTreeWidget *> lists_;
     QTreeWidget *readingsList_ = nullptr;
     QTreeWidget *exceptionsList_ = nullptr;
-    mutable std::vector<QString> sections_;  // empty until first asked for
+    std::vector<std::vector<std::size_t>> exceptionRecords_;  // by group, listed when opened
+    mutable std::vector<QString> sections_;                   // empty until first asked for
 };
 
 }  // namespace tongyin::ui

@@ -322,10 +322,14 @@ TEST_F(CheckData, SeveralReadingsAndExceptionsHaveTheirTabs)
             expected += q(line) + q("\n");
         EXPECT_TRUE(d->reportText().endsWith(expected)) << d->reportText().toStdString();
 
-        // Enter on the tone exception's record, a double-click on the readings' finding: each
-        // selects its record in the grid.
+        // The tone exception opened with the arrow key, then Enter on its record; a double-click
+        // on the readings' finding: each selects its record in the grid.
         d->kinds()->setCurrentIndex(ui::CheckDialog::exceptionsTab);
         QTreeWidgetItem *tone = exceptions->topLevelItem(exceptions->topLevelItemCount() - 1);
+        exceptions->setCurrentItem(tone);
+        QTest::keyClick(exceptions, Qt::Key_Right);
+        ASSERT_EQ(tone->childCount(), 1);
+        EXPECT_EQ(tone->child(0)->text(1), q("東"));
         exceptions->setCurrentItem(tone->child(0));
         QTest::keyClick(exceptions, Qt::Key_Return);
         EXPECT_EQ(currentId(), q("19"));
