@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -282,8 +285,7 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
 {
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(toQString(texts::checkDialogTitle));
-    // Wide enough for the tabs of every kind side by side.
-    resize(1100, 560);
+    resize(980, 560);
 
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
@@ -342,6 +344,11 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
         addList(extras_.exceptions ? titled(texts::checkExceptionsTitle, exceptions.size())
                                    : toQString(texts::checkExceptionsTitle) +
                                          toQString(texts::checkExceptionsNotChecked));
+    // Wide enough for the shown tabs side by side, where the screen has room.
+    const int tabsWidth = kinds_->tabBar()->sizeHint().width() + 60;
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : tabsWidth;
+    resize(std::max(width(), std::min(tabsWidth, room)), height());
 
     // The lines are made apart from their lists and put in a list at once, spanned and opened
     // only then: a line put into a tree by itself moves every index the tree keeps (of spanned
