@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
@@ -15,6 +16,7 @@
 #include "check/texts.h"
 #include "support/mcfixture.h"
 #include "ui/checkdialog.h"
+#include "ui/comparisondialog.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 #include "uitestsupport.h"
@@ -340,6 +342,28 @@ TEST_F(CheckData, SeveralReadingsAndExceptionsHaveTheirTabs)
         EXPECT_EQ(currentId(), q("20"));
         delete d;
     }
+
+    // A position picked in the 古今对照 dialog places the record for the check too: 重 t oŋ 55,
+    // left open there, picked as 澄三鍾平.
+    h->window->state().orders.initialOrder = {u"t"};
+    h->window->popupMenu()->findChild<QAction *>(QStringLiteral("ComparisonMei"))->trigger();
+    auto *comparison = h->window->findChild<ui::ComparisonDialog *>();
+    ASSERT_NE(comparison, nullptr);
+    ASSERT_EQ(comparison->unresolved()->topLevelItemCount(), 1);
+    comparison->unresolved()->setCurrentItem(comparison->unresolved()->topLevelItem(0));
+    comparison->candidates()->setCurrentRow(0);
+    comparison->pick();
+    delete comparison;
+    setBoxes(DataSourceKind::BuiltIn, "t tʰ ts tsʰ", "oŋ œŋ", "55 21 35 33 22");
+    checkItem()->trigger();
+    ui::CheckDialog *d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->reportText().endsWith(q("\n古今对照的例外（4）\n"
+                                           "exception\t16\tinitial\t澄\tt\n"
+                                           "exception\t16\ttone\t平 全浊\t55\n"
+                                           "exception\t19\ttone\t平 全清\t21\n"
+                                           "exception\t3\tinitial\t定\ttʰ\n")))
+        << d->reportText().toStdString();
 }
 
 // Without the Guangyun the exceptions' tab says why they were not looked for; the other kinds
