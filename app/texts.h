@@ -50,7 +50,32 @@ inline constexpr T cliNumberRange = u" between ";                          // + 
 inline constexpr T cliOnlyForExport = u" is only for the export command";  // option +
 inline constexpr T cliExportNeedsFormat = u"export needs --format docx|odt|pdf|html|xlsx|rtf|txt";
 inline constexpr T cliExportNeedsOut = u"export needs --out FILE";
+// export: a folder the writing needs (the temporary folder that TMPDIR names) is missing or
+// unusable.
+inline constexpr T cliFolderUnusable = u"无法使用文件夹：";  // + path
 inline constexpr T cliOnlyForOrders = u"--conventional is only for the orders command";
+inline constexpr T cliOnlyForCheck = u"--marks is only for the check command";
+inline constexpr T cliOnlyForMcTable = u"--reverse is only for the mc-table command";
+inline constexpr T cliMcTableNeedsWhat = u"mc-table needs --what initials|finals|tones";
+inline constexpr T cliMcFieldNotHere =
+    u"--mc-field is only for the mc-match, mc-table, check and export commands";
+inline constexpr T cliOnlyForSurveyList = u" 只用于 survey-list 命令";  // option +
+inline constexpr T cliSurveyOneSet =
+    u"survey-list 只能从一个字集生成：--chars、--set、--from-records 选其一";
+inline constexpr T cliSurveyNeedsSet = u"survey-list 需要字集：--chars @FILE、--set "
+                                       u"gb2312-1|big5-1|guangyun 或（给出数据源时）--from-records";
+inline constexpr T cliSurveyNeedsSource =
+    u" 需要数据源（--tsv、--builtin、--access 或 --excel）";  // option +
+inline constexpr T cliSurveyNeedsFormat = u"survey-list 需要 --format xlsx|docx|odt|pdf|tsv";
+inline constexpr T cliSurveyNeedsOut = u"survey-list 需要 --out FILE";
+inline constexpr T cliSurveyUnknownSet =
+    u"未知的字集（可用 gb2312-1、big5-1、guangyun）：";  // + value
+inline constexpr T cliSurveyUnknownFormat =
+    u"survey-list 不能写出这种格式（可用 xlsx、docx、odt、pdf、tsv）：";    // + value
+inline constexpr T cliSurveyNoHan = u"字集中没有汉字：";                    // + where
+inline constexpr T cliSurveyUnmatched = u"《广韵》未收、不列入字表的字：";  // + characters
+inline constexpr T cliSurveyRows = u"调查字表行数：";                       // + count
+
 inline constexpr T cliUsage =
     u"usage: tongyin-cli SOURCE [OPTIONS] COMMAND\n"
     u"       tongyin-cli --help | --version\n"
@@ -59,18 +84,27 @@ inline constexpr T cliUsage =
     u"         --fields LIST      ID,CHARACTER,INITIAL,FINAL,TONE field names\n"
     u"                            (default ID,zimu,sheng,yun,diao)\n"
     u"         --row-ids          the IDs are the row numbers 1..N\n"
-    u"COMMAND  tables | fields | analyse | orders [--conventional] | sort | vertical | check\n"
-    u"         | inventory | combinations | export\n"
+    u"COMMAND  tables | fields | analyse | orders [--conventional] | sort | vertical\n"
+    u"         | check [--marks] | inventory | combinations | export | mc-match\n"
+    u"         | mc-table --what initials|finals|tones [--reverse]\n"
+    u"         | survey-list (SOURCE optional; see SURVEY)\n"
     u"OPTIONS  --initials T, --finals T, --tones T   order-box texts (@FILE reads a file)\n"
     u"         --mode N|LABEL     key order for steps 3 and 4 (0-5 or its label), default 0\n"
     u"         --vertical-mode N|LABEL   key order for step 5, default --mode\n"
     u"         --crlf             CR LF line ends in the output\n"
     u"         --zero-initial TEXT   an empty initial is read as TEXT (e.g. Ø or 0) when loaded\n"
+    u"         --split-readings   a cell of several readings (tsʰ/s) gives one record each\n"
+    u"         --mc-field NAME    the field holding Guangyun positions or 小韻號 (mc-match,\n"
+    u"                            mc-table, check, export)\n"
     u"EXPORT   export --format docx|odt|pdf|html|xlsx|rtf|txt --out FILE\n"
-    u"         [--what syllabary|list|inventory|combinations] [--layout lines|table]\n"
+    u"         [--what syllabary|list|inventory|combinations|mc-initials|mc-finals|mc-tones]\n"
+    u"         [--layout lines|table]\n"
     u"         [--notation asis|superscript|letters|circled] [--no-marks] [--title TEXT]\n"
     u"         [--page a4|b5|16k] [--body-size PT] [--leading X] [--running-head]\n"
     u"         [--no-legend] [--han-region sc|tc|hk|jp] [--tone-names TEXT]\n"
-    u"         [--cells example|mark|syllables] [--finals-by-nucleus]\n";
+    u"         [--cells example|mark|syllables] [--finals-by-nucleus]\n"
+    u"SURVEY   survey-list [--chars @FILE | --set gb2312-1|big5-1|guangyun | --from-records]\n"
+    u"         [--used-only] --format xlsx|docx|odt|pdf|tsv --out FILE [--title TEXT]\n"
+    u"         [--page a4|b5|16k]   (--from-records and --used-only need a SOURCE)\n";
 
 }  // namespace tongyin::texts

@@ -1,12 +1,15 @@
 // Tongyin — writing the built-in syllabary (data/fangyan.tsv, 6,056 records, key order 韵－声－调)
 // in every publication format and both layouts, through the temporary file and the rename, as
-// an export does. Goal: under one second for each.
+// an export does. Goal: under one second for each. And the workbook of ten times the benchmark
+// data (596,510 records, benchdata.h), the syllabary in both layouts and the list: goal under
+// five seconds each (bench/xlsx.sh measures the whole command's peak memory too).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "benchdata.h"
 #include "engine/workflowstate.h"
 #include "publish/syllabary.h"
 #include "publish/writer.h"
@@ -16,9 +19,8 @@ namespace {
 using namespace tongyin;
 
 // Steps 2 to 4 over the TSV text, the orders as step 2 finds them.
-engine::WorkflowState builtInSyllabary()
+engine::WorkflowState sortedSyllabary(std::istream &in)
 {
-    std::ifstream in(std::filesystem::path(TONGYIN_SOURCE_DIR) / "data" / "fangyan.tsv");
     engine::WorkflowState state;
     engine::TextColumn columns[5];
     std::string line;
@@ -38,6 +40,38 @@ engine::WorkflowState builtInSyllabary()
     engine::readOrderLists(state.orders, a.texts.initials, a.texts.finals, a.texts.tones, u"");
     engine::sortRecords(state, 0);
     return state;
+}
+
+engine::WorkflowState builtInSyllabary()
+{
+    std::ifstream in(std::filesystem::path(TONGYIN_SOURCE_DIR) / "data" / "fangyan.tsv");
+    return sortedSyllabary(in);
+}
+
+void WriteLargeWorkbook(benchmark::State &bench, publish::Contents contents, publish::Layout layout)
+{
+    const std::string *text = tongyin::bench::sourceOrSkip(bench, tongyin::bench::LargeTimesTen);
+    if (!text)
+        return;
+    static const engine::WorkflowState state = [&] {
+        std::istringstream in(*text);
+        return sortedSyllabary(in);
+    }();
+    publish::PublishOptions options;
+    options.contents = contents;
+    options.layout = layout;
+    const std::filesystem::path target =
+        std::filesystem::temp_directory_path() / "tongyin-bench-large.xlsx";
+    for (auto _ : bench) {
+        const publish::Document doc = publish::buildDocument(
+            state.sorted, engine::SortMode::FinalInitialTone, state.orders, options);
+        if (!publish::writeDocument(doc, publish::Format::Xlsx, target).ok) {
+            bench.SkipWithError("the workbook was not written");
+            break;
+        }
+        bench.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
+    }
+    std::filesystem::remove(target);
 }
 
 void Write(benchmark::State &bench, publish::Format format, publish::Layout layout)
@@ -73,6 +107,14 @@ void registerAll()
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
         }
+    using publish::Contents, publish::Layout;
+    for (const auto &[name, contents, layout] :
+         {std::tuple{"WriteLarge/xlsx/lines", Contents::Syllabary, Layout::Lines},
+          std::tuple{"WriteLarge/xlsx/table", Contents::Syllabary, Layout::Table},
+          std::tuple{"WriteLarge/xlsx/list", Contents::List, Layout::Lines}})
+        benchmark::RegisterBenchmark(name, WriteLargeWorkbook, contents, layout)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "check/datacheck.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <bit>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -13,125 +14,167 @@
 
 namespace tongyin::check {
 
+using engine::Key;
+using engine::RecordStore;
+
 namespace {
 
-using engine::TextColumn;
-using ValueNumber = std::uint32_t;
+constexpr std::uint32_t none = UINT32_MAX;
 
-// The distinct values of one column in first-occurrence order, and each record's value.
-struct DistinctColumn {
-    std::vector<TextView> values;
-    std::vector<std::size_t> first;
-    std::vector<std::size_t> count;
-    std::vector<ValueNumber> ofRecord;
-};
-
-template <class Column> DistinctColumn distinctValues(const Column &column)
+constexpr Key keyOf(Inventory inventory)
 {
-    DistinctColumn d;
-    std::unordered_map<TextView, ValueNumber> number;
-    number.reserve(256);
-    d.ofRecord.resize(column.size());
-    for (std::size_t r = 0; r < column.size(); ++r) {
-        const auto [it, inserted] =
-            number.try_emplace(TextView(column[r]), static_cast<ValueNumber>(d.values.size()));
-        if (inserted) {
-            d.values.push_back(it->first);
-            d.first.push_back(r);
-            d.count.push_back(0);
-        }
-        ++d.count[it->second];
-        d.ofRecord[r] = it->second;
-    }
-    return d;
+    return inventory == Inventory::Initial ? Key::Initial
+           : inventory == Inventory::Final ? Key::Final
+                                           : Key::Tone;
 }
 
-// Whether each distinct value is in the order list, compared exactly as step 4 compares.
-std::vector<char> listedValues(const DistinctColumn &d, const TextColumn &order)
+// The values of one key as the store's dictionary holds them (a code per distinct value), with
+// the records that hold each: how many and the first. A code no record holds counts none.
+struct KeyValues {
+    const engine::KeyDictionary *dictionary = nullptr;
+    std::vector<std::size_t> count;
+    std::vector<std::uint32_t> first;
+
+    std::size_t size() const { return count.size(); }
+    TextView value(std::uint32_t code) const { return dictionary->values[code]; }
+};
+
+struct Columns {
+    const RecordStore &store;
+    std::array<KeyValues, 3> keys;
+
+    explicit Columns(const RecordStore &s) : store(s)
+    {
+        for (int k = 0; k < 3; ++k) {
+            keys[k].dictionary = &s.keys[k];
+            keys[k].count.assign(s.keys[k].values.size(), 0);
+            keys[k].first.assign(s.keys[k].values.size(), none);
+        }
+        for (std::size_t r = 0; r < s.size(); ++r) {
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t code = s.records[r].code[k];
+                if (keys[k].count[code]++ == 0)
+                    keys[k].first[code] = static_cast<std::uint32_t>(r);
+            }
+        }
+    }
+    const KeyValues &of(Inventory inventory) const
+    {
+        return keys[static_cast<int>(keyOf(inventory))];
+    }
+    std::uint32_t code(Inventory inventory, std::size_t r) const
+    {
+        return store.code(keyOf(inventory), r);
+    }
+};
+
+// Whether each code's value is in the order list, compared exactly as step 4 compares.
+std::vector<char> listedValues(const KeyValues &d, const engine::TextColumn &order)
 {
     const std::unordered_set<TextView> listed(order.begin(), order.end());
-    std::vector<char> result(d.values.size());
-    for (std::size_t v = 0; v < d.values.size(); ++v)
-        result[v] = listed.count(d.values[v]) != 0;
+    std::vector<char> result(d.size());
+    for (std::uint32_t v = 0; v < d.size(); ++v)
+        result[v] = listed.count(d.value(v)) != 0;
     return result;
 }
 
-struct Columns {
-    DistinctColumn initials;
-    DistinctColumn finals;
-    DistinctColumn tones;
-
-    explicit Columns(const engine::SyllableTable &t)
-        : initials(distinctValues(t.initials)), finals(distinctValues(t.finals)),
-          tones(distinctValues(t.tones))
-    {
-    }
-    const DistinctColumn &of(Inventory inventory) const
-    {
-        return inventory == Inventory::Initial ? initials
-               : inventory == Inventory::Final ? finals
-                                               : tones;
-    }
-};
-
 // A record is left out exactly when step 4's emission tests reject it at every combination:
-// an empty final, or a final, initial or tone that its order list does not hold.
-void appendLeftOut(const engine::SyllableTable &t, const engine::OrderLists &orders,
-                   const Columns &c, std::vector<Finding> &out)
+// an empty final, or a final, initial or tone that its order list does not hold. Records are
+// grouped by their first reason and the value it is about.
+void appendLeftOut(const engine::OrderLists &orders, const Columns &c, std::vector<Finding> &out)
 {
-    const std::vector<char> initialListed = listedValues(c.initials, orders.initialOrder);
-    const std::vector<char> finalListed = listedValues(c.finals, orders.finalOrder);
-    const std::vector<char> toneListed = listedValues(c.tones, orders.toneOrder);
-    for (std::size_t r = 0; r < t.size(); ++r) {
+    const std::array<std::vector<char>, 3> listed = {
+        listedValues(c.of(Inventory::Initial), orders.initialOrder),
+        listedValues(c.of(Inventory::Final), orders.finalOrder),
+        listedValues(c.of(Inventory::Tone), orders.toneOrder)};
+    std::unordered_map<std::uint64_t, std::size_t> groupOf;
+    const std::size_t firstGroup = out.size();
+    for (std::size_t r = 0; r < c.store.size(); ++r) {
         unsigned reasons = 0;
-        if (!initialListed[c.initials.ofRecord[r]])
-            reasons |= t.initials[r].empty() ? EmptyInitial : InitialNotInOrder;
-        if (t.finals[r].empty())
-            reasons |= EmptyFinal;
-        else if (!finalListed[c.finals.ofRecord[r]])
-            reasons |= FinalNotInOrder;
-        if (!toneListed[c.tones.ofRecord[r]])
-            reasons |= t.tones[r].empty() ? EmptyTone : ToneNotInOrder;
+        for (int k = 0; k < 3; ++k) {
+            const auto inventory = static_cast<Inventory>(k);
+            const std::uint32_t code = c.code(inventory, r);
+            const bool empty = c.of(inventory).value(code).empty();
+            // An empty final is never sorted, even where the final order lists one.
+            if (empty && (inventory == Inventory::Final || !listed[k][code]))
+                reasons |= 1u << k;
+            else if (!listed[k][code])
+                reasons |= 1u << (k + 3);
+        }
         if (reasons == 0)
             continue;
-        Finding f;
-        f.kind = FindingKind::LeftOut;
-        f.records = {r};
-        f.reasons = reasons;
-        out.push_back(std::move(f));
+        const int bit = std::countr_zero(reasons);
+        const auto inventory = static_cast<Inventory>(bit % 3);
+        const std::uint64_t key = (static_cast<std::uint64_t>(bit) << 32) | c.code(inventory, r);
+        const auto [it, inserted] = groupOf.try_emplace(key, out.size());
+        if (inserted) {
+            Finding f;
+            f.kind = FindingKind::LeftOut;
+            f.reasons = 1u << bit;
+            f.inventory = inventory;
+            f.value1 = Text(c.of(inventory).value(c.code(inventory, r)));
+            out.push_back(std::move(f));
+        }
+        Finding &group = out[it->second];
+        group.records.push_back(r);
+        group.recordReasons.push_back(static_cast<std::uint8_t>(reasons));
     }
+    for (std::size_t g = firstGroup; g < out.size(); ++g)
+        out[g].value1Count = out[g].records.size();
 }
 
-// Pairs (earlier, later) of distinct values of one column that a reader would take for one.
-std::set<std::pair<ValueNumber, ValueNumber>> lookAlikePairs(const DistinctColumn &d,
-                                                             const TextForms &forms)
+// The first records (at most lookAlikeRecordLimit) of each wanted value of one key, gathered
+// in one pass over the records.
+std::vector<std::vector<std::size_t>> firstRecords(const Columns &c, Inventory inventory,
+                                                   const std::vector<char> &wanted)
 {
-    std::unordered_map<Text, std::vector<ValueNumber>> byForm;
-    std::unordered_map<Text, std::vector<ValueNumber>> bySkeleton;
-    std::vector<char> outsideIpa(d.values.size());
+    std::vector<std::vector<std::size_t>> recordsOf(wanted.size());
+    for (std::size_t r = 0; r < c.store.size(); ++r) {
+        const std::uint32_t v = c.code(inventory, r);
+        if (wanted[v] && recordsOf[v].size() < lookAlikeRecordLimit)
+            recordsOf[v].push_back(r);
+    }
+    return recordsOf;
+}
+
+// Pairs (earlier, later) of distinct values of one key that a reader would take for one.
+std::set<std::pair<std::uint32_t, std::uint32_t>> lookAlikePairs(const KeyValues &d,
+                                                                 Inventory inventory,
+                                                                 const TextForms &forms)
+{
+    std::unordered_map<Text, std::vector<std::uint32_t>> byForm;
+    std::unordered_map<Text, std::vector<std::uint32_t>> bySkeleton;
+    std::vector<char> outsideIpa(d.size());
+    std::vector<char> visible(d.size());
     bool anyOutside = false;
-    for (ValueNumber v = 0; v < d.values.size(); ++v) {
-        const TextView value = d.values[v];
-        if (value.empty())
-            continue;
-        for (Text &form : forms.foldedForms(value))
-            byForm[std::move(form)].push_back(v);
-        outsideIpa[v] = forms.hasLetterOutsideIpa(value);
+    // Values in the order of their first record, so that each group lists earlier values first.
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t v = 0; v < d.size(); ++v)
+        if (d.count[v] != 0 && !d.value(v).empty())
+            order.push_back(v);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return d.first[a] < d.first[b]; });
+    for (std::uint32_t v : order) {
+        Text form = forms.foldedForm(d.value(v), inventory == Inventory::Initial);
+        if (form.empty())
+            continue;  // nothing visible: a blank value, not a spelling
+        visible[v] = 1;
+        byForm[std::move(form)].push_back(v);
+        outsideIpa[v] = forms.hasLetterOutsideIpa(d.value(v));
         anyOutside = anyOutside || outsideIpa[v];
     }
     // Distinct IPA letters often share a skeleton (a and ɑ, i and ɪ); only a letter from
     // elsewhere makes a shared skeleton a look-alike, so without one no skeleton is needed.
     if (anyOutside)
-        for (ValueNumber v = 0; v < d.values.size(); ++v)
-            if (!d.values[v].empty())
-                bySkeleton[forms.skeleton(d.values[v])].push_back(v);
+        for (std::uint32_t v : order)
+            if (visible[v])
+                bySkeleton[forms.skeleton(d.value(v))].push_back(v);
 
-    // Value numbers grow with the first occurrence, so each group lists earlier values first.
     // A group too large to pair out (thousands of values that differ only in invisible
     // characters) pairs each value with the group's first only, which still names each one.
     constexpr std::size_t pairedGroupLimit = 64;
-    std::set<std::pair<ValueNumber, ValueNumber>> pairs;
-    auto pairGroup = [&](const std::vector<ValueNumber> &group, bool needsOutside) {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    auto pairGroup = [&](const std::vector<std::uint32_t> &group, bool needsOutside) {
         const std::size_t firsts = group.size() > pairedGroupLimit ? 1 : group.size();
         for (std::size_t a = 0; a < firsts; ++a)
             for (std::size_t b = a + 1; b < group.size(); ++b)
@@ -145,154 +188,326 @@ std::set<std::pair<ValueNumber, ValueNumber>> lookAlikePairs(const DistinctColum
     return pairs;
 }
 
-void appendLookAlikes(const Columns &c, std::vector<Finding> &out)
+void appendLookAlikes(const Columns &c, const TextForms &forms, std::vector<Finding> &out)
 {
-    const TextForms forms;
     std::vector<Finding> found;
     for (Inventory inventory : {Inventory::Initial, Inventory::Final, Inventory::Tone}) {
-        const DistinctColumn &d = c.of(inventory);
-        const auto pairs = lookAlikePairs(d, forms);
+        const KeyValues &d = c.of(inventory);
+        const auto pairs = lookAlikePairs(d, inventory, forms);
         if (pairs.empty())
             continue;
-        // The records of each second value, gathered in one pass over the column.
-        std::vector<char> wanted(d.values.size());
+        std::vector<char> wanted(d.size());
         for (const auto &[v1, v2] : pairs)
-            wanted[v2] = 1;
-        std::vector<std::vector<std::size_t>> recordsOf(d.values.size());
-        for (std::size_t r = 0; r < d.ofRecord.size(); ++r) {
-            const ValueNumber v = d.ofRecord[r];
-            if (wanted[v] && recordsOf[v].size() < lookAlikeRecordLimit)
-                recordsOf[v].push_back(r);
-        }
+            wanted[v1] = wanted[v2] = 1;
+        const auto recordsOf = firstRecords(c, inventory, wanted);
         for (const auto &[v1, v2] : pairs) {
             Finding f;
             f.kind = FindingKind::LookAlike;
             f.inventory = inventory;
-            f.value1 = Text(d.values[v1]);
-            f.value2 = Text(d.values[v2]);
+            f.value1 = Text(d.value(v1));
+            f.value2 = Text(d.value(v2));
             f.value1Count = d.count[v1];
             f.value2Count = d.count[v2];
-            f.records.push_back(d.first[v1]);
-            const std::vector<std::size_t> &second = recordsOf[v2];
-            f.records.insert(f.records.end(), second.begin(), second.end());
+            f.records = recordsOf[v1];
+            f.value1Records = f.records.size();
+            f.records.insert(f.records.end(), recordsOf[v2].begin(), recordsOf[v2].end());
             found.push_back(std::move(f));
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const Finding &a, const Finding &b) {
-        return std::tuple(a.records[0], a.inventory, a.records[1]) <
-               std::tuple(b.records[0], b.inventory, b.records[1]);
+        return std::tuple(a.records[0], a.inventory, a.records[a.value1Records]) <
+               std::tuple(b.records[0], b.inventory, b.records[b.value1Records]);
     });
     std::move(found.begin(), found.end(), std::back_inserter(out));
 }
 
-// Each record that repeats an earlier one's character, initial, final and tone, with that
-// first record: an open-addressing table of record positions, so that no node is allocated
-// per record, and a counting pass that orders the pairs by the first record, then the repeat.
-void appendDuplicates(const engine::SyllableTable &t, const Columns &c, std::vector<Finding> &out)
+// Initials and finals written with a letter from outside the IPA. Tones are left alone: a
+// tone may well be named in Han characters (阴平).
+void appendNonIpa(const Columns &c, const TextForms &forms, std::vector<Finding> &out)
 {
-    const std::size_t n = t.size();
-    constexpr std::uint32_t empty = UINT32_MAX;
-    std::size_t capacity = 16;
-    while (capacity < n * 2)
-        capacity *= 2;
-    const std::size_t mask = capacity - 1;
-    std::vector<std::uint32_t> slots(capacity, empty);
+    std::vector<Finding> found;
+    for (Inventory inventory : {Inventory::Initial, Inventory::Final}) {
+        const KeyValues &d = c.of(inventory);
+        std::vector<char> wanted(d.size());
+        bool any = false;
+        for (std::uint32_t v = 0; v < d.size(); ++v) {
+            const TextView value = d.value(v);
+            // A Han character names a category (端, 一東): a table of them is no spelling.
+            if (d.count[v] == 0 || value.empty() ||
+                (inventory == Inventory::Initial && TextForms::isZeroInitialSign(value)) ||
+                TextForms::hasHanCharacter(value))
+                continue;
+            wanted[v] = forms.hasLetterOutsideIpa(value);
+            any = any || wanted[v];
+        }
+        if (!any)
+            continue;
+        const auto recordsOf = firstRecords(c, inventory, wanted);
+        for (std::uint32_t v = 0; v < d.size(); ++v) {
+            if (!wanted[v])
+                continue;
+            Finding f;
+            f.kind = FindingKind::NonIpa;
+            f.inventory = inventory;
+            f.value1 = Text(d.value(v));
+            f.value2 = forms.likelyIpa(f.value1);
+            if (f.value2 == f.value1)
+                f.value2.clear();
+            f.value1Count = d.count[v];
+            f.records = recordsOf[v];
+            found.push_back(std::move(f));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Finding &a, const Finding &b) {
+        return std::tuple(a.records[0], a.inventory) < std::tuple(b.records[0], b.inventory);
+    });
+    std::move(found.begin(), found.end(), std::back_inserter(out));
+}
+
+// Initials of blanks alone (U+3000, U+00A0, zero-width spaces), which print as an invisible
+// initial; the table's own zero-initial sign (its most frequent one) is the one to write.
+void appendBlankInitials(const Columns &c, const TextForms &forms, std::vector<Finding> &out)
+{
+    const KeyValues &d = c.of(Inventory::Initial);
+    std::vector<char> wanted(d.size());
+    bool any = false;
+    Text zero(u"Ø");
+    std::size_t zeroCount = 0;
+    for (std::uint32_t v = 0; v < d.size(); ++v) {
+        const TextView value = d.value(v);
+        if (d.count[v] == 0 || value.empty())
+            continue;
+        if (TextForms::isZeroInitialSign(value) && d.count[v] > zeroCount) {
+            zero = Text(value);
+            zeroCount = d.count[v];
+        }
+        wanted[v] = forms.foldedForm(value, true).empty();
+        any = any || wanted[v];
+    }
+    if (!any)
+        return;
+    const auto recordsOf = firstRecords(c, Inventory::Initial, wanted);
+    std::vector<Finding> found;
+    for (std::uint32_t v = 0; v < d.size(); ++v) {
+        if (!wanted[v])
+            continue;
+        Finding f;
+        f.kind = FindingKind::BlankInitial;
+        f.inventory = Inventory::Initial;
+        f.value1 = Text(d.value(v));
+        f.value2 = zero;
+        f.value1Count = d.count[v];
+        f.records = recordsOf[v];
+        found.push_back(std::move(f));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Finding &a, const Finding &b) {
+        return a.records[0] < b.records[0];
+    });
+    std::move(found.begin(), found.end(), std::back_inserter(out));
+}
+
+// Each reading that several records hold, with all of them: an open-addressing table that
+// holds the latest record of each reading and, per record, the earlier record of its reading,
+// so that nothing is allocated per record and the memory stays a few bytes per record however
+// many repeats there are.
+void appendDuplicates(const Columns &c, std::vector<Finding> &out)
+{
+    const RecordStore &s = c.store;
+    const std::size_t n = s.size();
+    const std::size_t capacity = n + n / 2 + 16;
+    std::vector<std::uint32_t> slots(capacity, none);
+    std::vector<std::uint32_t> earlier(n, none);
     auto hashOf = [&](std::size_t r) {
-        std::uint64_t h = std::hash<TextView>{}(t.characters[r]);
-        for (std::uint64_t part :
-             {c.initials.ofRecord[r], c.finals.ofRecord[r], c.tones.ofRecord[r]})
+        std::uint64_t h = std::hash<TextView>{}(s.character(r));
+        for (std::uint64_t part : s.records[r].code)
             h = (h ^ part) * 0x100000001B3ull;
-        return static_cast<std::size_t>(h ^ (h >> 32));
+        return static_cast<std::size_t>((h ^ (h >> 29)) % capacity);
     };
-    auto sameKey = [&](std::size_t a, std::size_t b) {
-        return c.initials.ofRecord[a] == c.initials.ofRecord[b] &&
-               c.finals.ofRecord[a] == c.finals.ofRecord[b] &&
-               c.tones.ofRecord[a] == c.tones.ofRecord[b] && t.characters[a] == t.characters[b];
+    auto sameReading = [&](std::size_t a, std::size_t b) {
+        const RecordStore::Record &x = s.records[a];
+        const RecordStore::Record &y = s.records[b];
+        return x.code[0] == y.code[0] && x.code[1] == y.code[1] && x.code[2] == y.code[2] &&
+               s.character(a) == s.character(b);
     };
-    std::vector<std::uint32_t> firstOf(n, empty);  // for a repeat, its first record
-    std::vector<std::uint32_t> repeats(n + 1, 0);  // repeats per first record, then offsets
-    std::size_t repeatCount = 0;
+    // One character field asked once: is it a sign for an unknown character (or empty)?
+    std::unordered_map<TextView, bool> unknown;
+    auto isUnknown = [&](TextView character) {
+        if (character.empty())
+            return true;
+        if (character.size() == 1)
+            return engine::isUnknownCharacterSign(character);
+        const auto [it, inserted] = unknown.try_emplace(character, false);
+        if (inserted)
+            it->second = engine::isUnknownCharacterSign(engine::readCharacterMarks(character).base);
+        return it->second;
+    };
+    std::size_t repeated = 0;
     for (std::size_t r = 0; r < n; ++r) {
-        for (std::size_t slot = hashOf(r) & mask;; slot = (slot + 1) & mask) {
-            if (slots[slot] == empty) {
+        if (isUnknown(s.character(r)))
+            continue;
+        for (std::size_t slot = hashOf(r);; slot = slot + 1 == capacity ? 0 : slot + 1) {
+            if (slots[slot] == none) {
                 slots[slot] = static_cast<std::uint32_t>(r);
                 break;
             }
-            if (sameKey(slots[slot], r)) {
-                firstOf[r] = slots[slot];
-                ++repeats[slots[slot] + 1];
-                ++repeatCount;
+            if (sameReading(slots[slot], r)) {
+                earlier[r] = slots[slot];
+                slots[slot] = static_cast<std::uint32_t>(r);
+                ++repeated;
                 break;
             }
         }
     }
-    if (repeatCount == 0)
+    if (repeated == 0)
         return;
-    for (std::size_t r = 1; r <= n; ++r)
-        repeats[r] += repeats[r - 1];
-    std::vector<std::uint32_t> ordered(repeatCount);
-    for (std::size_t r = 0; r < n; ++r)
-        if (firstOf[r] != empty)
-            ordered[repeats[firstOf[r]]++] = static_cast<std::uint32_t>(r);
-    out.reserve(out.size() + repeatCount);
-    for (std::uint32_t repeat : ordered) {
+    std::vector<Finding> found;
+    for (std::uint32_t latest : slots) {
+        if (latest == none || earlier[latest] == none)
+            continue;
         Finding f;
         f.kind = FindingKind::Duplicate;
-        f.records = {firstOf[repeat], repeat};
-        out.push_back(std::move(f));
+        for (std::uint32_t r = latest; r != none; r = earlier[r])
+            f.records.push_back(r);
+        std::reverse(f.records.begin(), f.records.end());
+        f.value1Count = f.records.size();
+        found.push_back(std::move(f));
     }
+    slots = {};
+    earlier = {};
+    std::sort(found.begin(), found.end(),
+              [](const Finding &a, const Finding &b) { return a.records[0] < b.records[0]; });
+    std::move(found.begin(), found.end(), std::back_inserter(out));
 }
 
-void appendCharacters(const engine::SyllableTable &t, std::vector<Finding> &out)
+// What a character field is, asked once per distinct field.
+struct FieldClass {
+    bool empty = false;      // nothing visible in it
+    bool suspect = false;    // not one character once its mark and note are set aside
+    std::uint8_t marks = 0;  // bit k: MarkKind k recognised
+};
+
+FieldClass classify(const TextForms &forms, TextView field)
 {
-    const TextForms forms;
-    // One code unit decides most fields; its answer is kept: 0 not yet asked, 1 fine, 2 suspect.
-    std::vector<std::uint8_t> unitAnswer(0x10000, 0);
-    std::unordered_map<TextView, bool> suspect;
+    FieldClass fc;
+    if (forms.foldedForm(field, false).empty()) {
+        fc.empty = true;
+        return fc;
+    }
+    const engine::CharacterMarks m = engine::readCharacterMarks(field);
+    if (m.reading == engine::ReadingMark::Colloquial)
+        fc.marks |= 1u << static_cast<int>(MarkKind::Colloquial);
+    if (m.reading == engine::ReadingMark::Literary)
+        fc.marks |= 1u << static_cast<int>(MarkKind::Literary);
+    if (!m.note.empty())
+        fc.marks |= 1u << static_cast<int>(MarkKind::Note);
+    fc.suspect = forms.isSuspectCharacter(m.base);
+    return fc;
+}
+
+void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
+                      const CheckOptions &options, const FindingSink &out)
+{
+    // One code unit decides most fields; its answer is kept.
+    std::vector<std::int8_t> unitClass(0x10000, -1);  // -1 not yet asked, else packed
+    auto pack = [](const FieldClass &fc) {
+        return static_cast<std::int8_t>((fc.empty ? 1 : 0) | (fc.suspect ? 2 : 0) |
+                                        (fc.marks << 2));
+    };
+    std::unordered_map<TextView, std::int8_t> classOf;
+    std::vector<std::size_t> emptyRecords;
+    std::array<std::size_t, 3> markCounts{};
     for (std::size_t r = 0; r < t.size(); ++r) {
         const TextView value = t.characters[r];
-        bool bad;
+        std::int8_t packed;
         if (value.empty()) {
-            bad = false;
+            packed = 1;
         } else if (value.size() == 1) {
-            std::uint8_t &answer = unitAnswer[value[0]];
-            if (answer == 0)
-                answer = forms.isSuspectCharacter(value) ? 2 : 1;
-            bad = answer == 2;
+            std::int8_t &answer = unitClass[value[0]];
+            if (answer < 0)
+                answer = pack(classify(forms, value));
+            packed = answer;
         } else {
-            const auto [it, inserted] = suspect.try_emplace(value, false);
+            const auto [it, inserted] = classOf.try_emplace(value, 0);
             if (inserted)
-                it->second = forms.isSuspectCharacter(value);
-            bad = it->second;
+                it->second = pack(classify(forms, value));
+            packed = it->second;
         }
-        if (!bad)
+        if (packed & 1) {
+            emptyRecords.push_back(r);
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+            if (packed & (4 << k))
+                ++markCounts[k];
+        if ((packed & 2) == 0)
             continue;
         Finding f;
         f.kind = FindingKind::Character;
         f.records = {r};
-        out.push_back(std::move(f));
+        out(std::move(f));
+    }
+    for (std::size_t r : emptyRecords) {
+        Finding f;
+        f.kind = FindingKind::EmptyCharacter;
+        f.records = {r};
+        f.value2.assign(1, u'\u25A1');  // □
+        out(std::move(f));
+    }
+    if (!options.marks)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        if (markCounts[k] == 0)
+            continue;
+        Finding f;
+        f.kind = FindingKind::Marks;
+        f.mark = static_cast<MarkKind>(k);
+        f.value1Count = markCounts[k];
+        out(std::move(f));
     }
 }
 
 }  // namespace
 
-std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders)
+Inventory inventoryOf(LeftOutReason reason)
 {
-    const Columns columns(table);
+    return static_cast<Inventory>(std::countr_zero(static_cast<unsigned>(reason)) % 3);
+}
+
+void eachFinding(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                 const CheckOptions &options, const FindingSink &visit)
+{
+    const Columns columns(table.store());
+    const TextForms forms;
+    {
+        // The grouped kinds: a finding per value, reading or pair, however many records.
+        std::vector<Finding> grouped;
+        appendLeftOut(orders, columns, grouped);
+        appendLookAlikes(columns, forms, grouped);
+        appendNonIpa(columns, forms, grouped);
+        appendBlankInitials(columns, forms, grouped);
+        appendDuplicates(columns, grouped);
+        for (Finding &f : grouped)
+            visit(std::move(f));
+    }
+    // A finding per record: handed on as found, never held.
+    appendCharacters(table, forms, options, visit);
+}
+
+std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                               const CheckOptions &options)
+{
     std::vector<Finding> findings;
-    appendLeftOut(table, orders, columns, findings);
-    appendLookAlikes(columns, findings);
-    appendDuplicates(table, columns, findings);
-    appendCharacters(table, findings);
+    eachFinding(table, orders, options,
+                [&findings](Finding &&f) { findings.push_back(std::move(f)); });
     return findings;
 }
 
 std::vector<Finding> leftOutRecords(const engine::SyllableTable &table,
                                     const engine::OrderLists &orders)
 {
-    const Columns columns(table);
+    const Columns columns(table.store());
     std::vector<Finding> findings;
-    appendLeftOut(table, orders, columns, findings);
+    appendLeftOut(orders, columns, findings);
     return findings;
 }
 

@@ -22,64 +22,130 @@ void appendField(Text &line, TextView value)
     }
 }
 
+Text reasonNames(unsigned reasons)
+{
+    Text names;
+    for (int bit = 0; bit < leftOutReasonCount; ++bit) {
+        if ((reasons & (1u << bit)) == 0)
+            continue;
+        if (!names.empty())
+            names.push_back(u',');
+        names += texts::checkReasonNames[bit];
+    }
+    return names;
+}
+
 }  // namespace
 
-Text findingLine(const Finding &f, const engine::SyllableTable &t)
+Text codePoints(TextView value)
 {
-    Text line;
-    const auto id = [&](std::size_t k) { return TextView(t.ids[f.records[k]]); };
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    Text out;
+    for (std::size_t i = 0; i < value.size();) {
+        char32_t c = value[i++];
+        if (c >= 0xD800 && c < 0xDC00 && i < value.size() && value[i] >= 0xDC00 &&
+            value[i] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (value[i++] - 0xDC00);
+        if (!out.empty())
+            out.push_back(u' ');
+        out += u"U+";
+        int digits = 4;
+        while (digits < 8 && (c >> (4 * digits)) != 0)
+            ++digits;
+        for (int d = digits - 1; d >= 0; --d)
+            out.push_back(hex[(c >> (4 * d)) & 0xF]);
+    }
+    return out;
+}
+
+void findingLines(const Finding &f, const engine::SyllableTable &t,
+                  const std::function<void(TextView)> &line)
+{
+    const auto ids = [&](std::size_t from, std::size_t to) {
+        Text list;
+        for (std::size_t k = from; k < to; ++k) {
+            if (k > from)
+                list.push_back(u',');
+            list += t.ids[f.records[k]];
+        }
+        return list;
+    };
+    const TextView inventory = texts::checkInventoryNames[static_cast<int>(f.inventory)];
+    Text text;
     switch (f.kind) {
     case FindingKind::LeftOut: {
-        line = texts::checkKindLeftOut;
-        appendField(line, id(0));
-        Text reasons;
-        for (int bit = 0; bit < leftOutReasonCount; ++bit) {
-            if ((f.reasons & (1u << bit)) == 0)
-                continue;
-            if (!reasons.empty())
-                reasons.push_back(u',');
-            reasons += texts::checkReasonNames[bit];
+        text = texts::checkKindLeftOutGroup;
+        appendField(text, inventory);
+        appendField(text, f.value1);
+        appendField(text, reasonNames(f.reasons));
+        appendField(text, engine::decimal(f.records.size()));
+        line(text);
+        for (std::size_t k = 0; k < f.records.size(); ++k) {
+            text = texts::checkKindLeftOut;
+            appendField(text, t.ids[f.records[k]]);
+            appendField(text, reasonNames(f.recordReasons[k]));
+            line(text);
         }
-        appendField(line, reasons);
-        break;
+        return;
     }
-    case FindingKind::LookAlike: {
-        line = texts::checkKindLookAlike;
-        appendField(line, texts::checkInventoryNames[static_cast<int>(f.inventory)]);
-        appendField(line, f.value1);
-        appendField(line, f.value2);
-        Text ids;
-        for (std::size_t k = 1; k < f.records.size() && k <= lookAlikeRecordLimit; ++k) {
-            if (k > 1)
-                ids.push_back(u',');
-            ids += id(k);
-        }
-        appendField(line, ids);
+    case FindingKind::LookAlike:
+        text = texts::checkKindLookAlike;
+        appendField(text, inventory);
+        appendField(text, f.value1);
+        appendField(text, f.value2);
+        appendField(text, ids(0, f.value1Records));
+        appendField(text, ids(f.value1Records, f.records.size()));
+        appendField(text, codePoints(f.value1) + u" / " + codePoints(f.value2));
         break;
-    }
+    case FindingKind::NonIpa:
+        text = texts::checkKindNonIpa;
+        appendField(text, inventory);
+        appendField(text, f.value1);
+        appendField(text, f.value2);
+        appendField(text, codePoints(f.value1));
+        appendField(text, engine::decimal(f.value1Count));
+        appendField(text, ids(0, f.records.size()));
+        break;
+    case FindingKind::BlankInitial:
+        text = texts::checkKindBlankInitial;
+        appendField(text, codePoints(f.value1));
+        appendField(text, f.value2);
+        appendField(text, engine::decimal(f.value1Count));
+        appendField(text, ids(0, f.records.size()));
+        break;
     case FindingKind::Duplicate:
-        line = texts::checkKindDuplicate;
-        appendField(line, id(0));
-        appendField(line, id(1));
+        text = texts::checkKindDuplicate;
+        appendField(text, t.ids[f.records[0]]);
+        appendField(text, ids(1, f.records.size()));
         break;
     case FindingKind::Character:
-        line = texts::checkKindCharacter;
-        appendField(line, id(0));
-        appendField(line, t.characters[f.records[0]]);
+        text = texts::checkKindCharacter;
+        appendField(text, t.ids[f.records[0]]);
+        appendField(text, t.characters[f.records[0]]);
+        break;
+    case FindingKind::EmptyCharacter:
+        text = texts::checkKindEmptyCharacter;
+        appendField(text, t.ids[f.records[0]]);
+        appendField(text, f.value2);
+        break;
+    case FindingKind::Marks:
+        text = texts::checkKindMarks;
+        appendField(text, texts::checkMarkNames[static_cast<int>(f.mark)]);
+        appendField(text, engine::decimal(f.value1Count));
         break;
     }
-    return line;
+    line(text);
 }
 
 Text findingLines(const std::vector<Finding> &findings, const engine::SyllableTable &table)
 {
     Text text;
-    text.reserve(findings.size() * 32);
-    for (const Finding &f : findings) {
-        if (!text.empty())
-            text += u"\r\n";
-        text += findingLine(f, table);
-    }
+    for (const Finding &f : findings)
+        findingLines(f, table, [&text](TextView line) {
+            if (!text.empty())
+                text += u"\r\n";
+            text += line;
+        });
     return text;
 }
 
@@ -112,7 +178,8 @@ const engine::KeyColumn &keyColumn(const engine::SyllableTable &t, int inventory
 
 }  // namespace
 
-Text leftOutSummary(const std::vector<Finding> &findings, const engine::SyllableTable *table)
+Text leftOutSummary(const std::vector<Finding> &findings, const engine::SyllableTable *table,
+                    TextView lineBreak)
 {
     // By inventory: the distinct values missing from its order, in record order.
     std::array<std::vector<TextView>, 3> missing;
@@ -122,12 +189,16 @@ Text leftOutSummary(const std::vector<Finding> &findings, const engine::Syllable
         for (const Finding &f : findings) {
             if (f.kind != FindingKind::LeftOut)
                 continue;
-            for (int k = 0; k < 3; ++k)
-                if (f.reasons & notInOrder[k]) {
-                    const TextView v = keyColumn(*table, k)[f.records[0]];
-                    if (seen[k].insert(v).second)
-                        missing[k].push_back(v);
-                }
+            for (std::size_t i = 0; i < f.records.size(); ++i) {
+                const unsigned reasons =
+                    i < f.recordReasons.size() ? f.recordReasons[i] : f.reasons;
+                for (int k = 0; k < 3; ++k)
+                    if (reasons & notInOrder[k]) {
+                        const TextView v = keyColumn(*table, k)[f.records[i]];
+                        if (seen[k].insert(v).second)
+                            missing[k].push_back(v);
+                    }
+            }
         }
 
     std::size_t records = 0;
@@ -135,10 +206,11 @@ Text leftOutSummary(const std::vector<Finding> &findings, const engine::Syllable
     for (const Finding &f : findings) {
         if (f.kind != FindingKind::LeftOut)
             continue;
-        ++records;
-        for (int bit = 0; bit < leftOutReasonCount; ++bit)
-            if (f.reasons & (1u << bit))
-                ++byReason[bit];
+        records += f.records.size();
+        for (std::uint8_t reasons : f.recordReasons)
+            for (int bit = 0; bit < leftOutReasonCount; ++bit)
+                if (reasons & (1u << bit))
+                    ++byReason[bit];
     }
     if (records == 0)
         return {};
@@ -148,7 +220,7 @@ Text leftOutSummary(const std::vector<Finding> &findings, const engine::Syllable
     for (int bit = 0; bit < leftOutReasonCount; ++bit) {
         if (byReason[bit] == 0)
             continue;
-        text += u"\r\n";
+        text += lineBreak;
         text += texts::leftOutReasonLabels[bit];
         text += texts::leftOutReasonSeparator;
         text += engine::decimal(byReason[bit]);
@@ -158,7 +230,7 @@ Text leftOutSummary(const std::vector<Finding> &findings, const engine::Syllable
                 appendValues(text, missing[k]);
     }
     if (byReason[0] != 0) {
-        text += u"\r\n";
+        text += lineBreak;
         text += texts::leftOutZeroInitialHint;
     }
     return text;

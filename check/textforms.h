@@ -25,22 +25,37 @@ public:
     TextForms(const TextForms &) = delete;
     TextForms &operator=(const TextForms &) = delete;
 
-    // The forms under which look-alike values coincide: the compatibility normal form (NFKC)
-    // without default-ignorable, format, control and space characters, the IPA ligatures
+    // The form under which look-alike values coincide: the compatibility normal form (NFKC)
+    // without default-ignorable, format, control and space characters, except that modifier
+    // letters (ⁿ ʰ ʷ ʲ ˠ ˤ ʱ ᵐ ᵑ …) mark phonetic detail and stay as they are; the IPA ligatures
     // ʦ ʣ ʧ ʤ ʨ ʥ ʪ ʫ spelled as their two letters, ɡ as g, the length mark ː as a colon, the
-    // apostrophes ʼ and ’ as ', the Chao tone letters ˥ ˦ ˧ ˨ ˩ as 5 4 3 2 1, and a combining
-    // mark that opens the value placed after the letter it precedes.
-    // A value that is one tone letter alone also gets the level-tone form (˥ as 55). One or two
-    // forms; an empty form means nothing visible is left.
-    std::vector<Text> foldedForms(TextView value) const;
+    // Chao tone letters ˥ ˦ ˧ ˨ ˩ as 5 4 3 2 1 (a lone letter is a tone of its own, never 55),
+    // and a combining mark that opens the value placed after the letter it precedes. Aspiration
+    // is one sign however it is written: ʰ, ' ‘ ’ ʻ ʼ after a letter, and h after a stop or an
+    // affricate (pʰ p' p‘ ph, tsʰ tsh). For an initial, the signs of the zero initial (Ø ø 0 ∅ Ǿ
+    // 零) are one value. Empty when nothing visible is left.
+    Text foldedForm(TextView value, bool initial) const;
+
+    // True when the whole value is one of the signs of the zero initial (Ø ø 0 ∅ Ǿ 零).
+    static bool isZeroInitialSign(TextView value);
+
+    // True when the value holds a Han character: the name of a category (端, 一東), not a
+    // phonetic spelling.
+    static bool hasHanCharacter(TextView value);
+
+    // The value with each letter outside the IPA's repertoire replaced by the IPA letter it most
+    // likely stands for (Greek ε as ɛ, Cyrillic а as a, a full-width ｐ as p, I as ɿ); letters
+    // that have none stay. Equal to the value when nothing could be replaced.
+    Text likelyIpa(TextView value) const;
 
     // The confusable skeleton of UTS #39 (Unicode's confusables data); the value itself where
     // ICU has no spoof checker.
     Text skeleton(TextView value) const;
 
-    // True when the value holds a letter outside the IPA's repertoire: Cyrillic, Greek other
-    // than β θ χ, full-width and mathematical letters, capitals other than the zero-initial
-    // sign Ø, Han characters and the like. Precomposed letters count by their base letter.
+    // True when the value holds a letter outside the IPA's repertoire and the sinologists' usual
+    // additions to it: Cyrillic, Greek other than β θ χ, full-width and mathematical letters,
+    // capitals other than the zero-initial sign Ø and the vowels A and E of Chinese dialect
+    // writing, Han characters and the like. Precomposed letters count by their base letter.
     bool hasLetterOutsideIpa(TextView value) const;
 
     // True when a character field (字目) holds more than one user-perceived character (a base

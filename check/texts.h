@@ -11,10 +11,17 @@ namespace tongyin::texts {
 using T = std::u16string_view;
 
 // ---- The report lines: kinds, inventories and reasons, as tongyin-cli check prints them ----
+inline constexpr T checkKindLeftOutGroup = u"left-out-group";
 inline constexpr T checkKindLeftOut = u"left-out";
 inline constexpr T checkKindLookAlike = u"look-alike";
+inline constexpr T checkKindNonIpa = u"non-ipa";
+inline constexpr T checkKindBlankInitial = u"blank-initial";
 inline constexpr T checkKindDuplicate = u"duplicate";
 inline constexpr T checkKindCharacter = u"character";
+inline constexpr T checkKindEmptyCharacter = u"empty-character";
+inline constexpr T checkKindMarks = u"marks";
+// Index = check::MarkKind.
+inline constexpr std::array<T, 3> checkMarkNames = {u"colloquial", u"literary", u"note"};
 // Index = check::Inventory.
 inline constexpr std::array<T, 3> checkInventoryNames = {u"initial", u"final", u"tone"};
 // Index = the bit number of check::LeftOutReason.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/text.h"
@@ -37,8 +38,9 @@ struct FinalReading {
     std::vector<int> nucleus;
     int coda = 0;
     int codaVariant = 0;
-    int classVowel = -1;  // the rank of the vowel or glide that gave the class; -1 for 开口
-    Text marks;           // length, nasalisation and other marks, compared last
+    int classVowel = -1;     // the rank of the vowel or glide that gave the class; -1 for 开口
+    bool nasalised = false;  // a nasalised vowel (a tilde on a vowel)
+    Text marks;              // length, nasalisation and other marks, compared last
 };
 std::optional<FinalReading> readFinal(TextView final);
 
@@ -47,9 +49,13 @@ std::optional<FinalReading> readFinal(TextView final);
 struct InitialReading {
     bool zeroInitial = false;
     int place = 0;
-    int manner = 0;
+    int manner = 0;  // the manner's rank within its place, as the order goes
+    // The manner itself, whatever the place: stop, nasal, affricate, fricative, lateral,
+    // approximant (0 to 5).
+    int mannerClass = 0;
     int laryngeal = 0;
     int secondary = 0;
+    int variant = 0;  // decides between letters the other ranks leave equal (x before h)
     Text marks;
 };
 std::optional<InitialReading> readInitial(TextView initial);
@@ -62,15 +68,41 @@ bool areChaoDigits(const TextColumn &tones);
 // or -ʔ (marks after the letter, such as the unreleased mark, do not count).
 bool isCheckedTone(const SyllableTable &table, TextView tone);
 
+// True when every value is a tone number (1 to 8 and on: plain digits when every value is a
+// single digit, circled ① ②, parenthesised ⑴, or a number in brackets such as [1] or 〔1〕).
+bool areToneNumbers(const TextColumn &tones);
+
+// True when every value is a tone category's name (阴平, 上声, 下阴入, 轻声 …, simplified or
+// traditional, with or without 声 or 调) and there is at least one value.
+bool areToneNames(const TextColumn &tones);
+
+// What a caller may know beyond the values and the records. toneRanks gives some tones a rank
+// (the place of their category, e.g. 阴平 0, 阳平 1 … as the characters' Middle Chinese tones
+// tell); ranked tones come first, in rank order, the others follow by the rules. Empty: the
+// rules alone.
+struct OrderHints {
+    std::unordered_map<Text, int> toneRanks;
+};
+
+// The values in conventional order and how many of them the rules could not place (those
+// follow the placed ones in their given order).
+struct ConventionalOrdering {
+    TextColumn values;
+    std::size_t unplaced = 0;
+};
+
 // The values in conventional order. Every value of the input appears exactly once as often as
 // it was given; values the rules cannot place follow the placed ones in their given order. Ties
-// keep the given order, so the result depends only on the values, their order and (for tones)
-// the records.
+// keep the given order, so the result depends only on the values, their order, the hints and
+// (for tones) the records.
+ConventionalOrdering orderConventionally(InventoryKind kind, const TextColumn &values,
+                                         const SyllableTable &table, const OrderHints &hints = {});
 TextColumn conventionalOrder(InventoryKind kind, const TextColumn &values,
-                             const SyllableTable &table);
+                             const SyllableTable &table, const OrderHints &hints = {});
 
 // An order box's text (tokenized as step 3 reads it) in conventional order, written in the
 // order-box layout: one space before each value.
-Text conventionalOrderText(InventoryKind kind, TextView boxText, const SyllableTable &table);
+Text conventionalOrderText(InventoryKind kind, TextView boxText, const SyllableTable &table,
+                           const OrderHints &hints = {});
 
 }  // namespace tongyin::engine

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/charactermarks.h"
 #include "engine/texts.h"
 
 namespace tongyin::engine {
@@ -86,7 +87,7 @@ std::vector<InventoryRow> inventoryRows(const SyllableTable &table, const TextCo
             continue;
         InventoryRow &out = rows[row];
         ++out.count;
-        const TextView character = store.character(r);
+        const TextView character = readCharacterMarks(store.character(r)).base;
         if (out.examples.size() < maxExamples && !isBlank(character) &&
             seen[row].insert(character).second)
             out.examples.emplace_back(character);
@@ -192,7 +193,7 @@ CombinationTable combinationTable(const SyllableTable &table, const OrderLists &
         const auto &ts = toneAt[store.code(Key::Tone, r)];
         if (is.empty() || fs.empty() || ts.empty())
             continue;
-        const TextView character = store.character(r);
+        const TextView character = readCharacterMarks(store.character(r)).base;
         for (std::size_t i : is)
             for (std::size_t f : fs)
                 for (std::size_t t : ts) {
@@ -280,6 +281,23 @@ Text formatInventories(const SyllableTable &table, const OrderLists &orders,
         out += lines;
     }
     return out;
+}
+
+std::optional<Text> combinationsTooLarge(const OrderLists &orders, std::size_t maxCells)
+{
+    const std::size_t rows = orders.initialOrder.size(), columns = orders.finalOrder.size();
+    if (columns == 0 || rows <= maxCells / columns)
+        return std::nullopt;
+    Text message(texts::combinationsTooLargeBefore);
+    message += decimal(rows);
+    message += texts::combinationsTooLargeTimes;
+    message += decimal(columns);
+    message += texts::combinationsTooLargeCells;
+    message += decimal(rows * columns);
+    message += texts::combinationsTooLargeLimit;
+    message += decimal(maxCells);
+    message += texts::combinationsTooLargeAfter;
+    return message;
 }
 
 Text formatCombinations(const CombinationTable &table, CellContent content)

@@ -17,7 +17,8 @@ namespace tongyin::engine {
 inline constexpr std::size_t defaultExampleCount = 4;
 
 // One value of an inventory: how many records carry it and the characters of its first
-// records in record order, each character once, blank characters skipped.
+// records in record order, each character once, blank characters skipped. A character is shown
+// alone, without the reading mark or note its field may hold (readCharacterMarks).
 struct InventoryRow {
     Text value;
     std::size_t count = 0;
@@ -54,7 +55,8 @@ struct ColumnGroup {
 // Rows the initials and columns the finals of the order lists (the finals regrouped by medial
 // class when asked, keeping their order within a class); each cell holds, per tone of the tone
 // list, the number of records and the character of the first record with a non-blank
-// character. Records whose initial, final or tone is in no list are not in the table.
+// character (alone, without its field's mark or note). Records whose initial, final or tone is
+// in no list are not in the table.
 struct CombinationTable {
     TextColumn initials;
     TextColumn finals;
@@ -81,6 +83,14 @@ struct CombinationTable {
 };
 CombinationTable combinationTable(const SyllableTable &table, const OrderLists &orders,
                                   bool groupByClass);
+
+// The cells a 声韵配合表 may have (initials × finals of the orders): its text and its documents
+// are as large as the orders make them, not as the records do.
+inline constexpr std::size_t maxCombinationCells = 1'000'000;
+// Nothing when the orders' table has at most maxCells cells; otherwise the message that refuses
+// it, naming the counts and the limit.
+std::optional<Text> combinationsTooLarge(const OrderLists &orders,
+                                         std::size_t maxCells = maxCombinationCells);
 
 // Pages of at most maxColumns columns for a wide table: whole column groups while they fit, a
 // group wider than a page cut into pages of its own. maxColumns 0 means one page.

@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     s.table = engine::SyllableTable::fromColumns(columns[0], columns[1], columns[2], columns[3],
                                                  columns[4]);
-    const auto findings = check::checkData(s.table, s.orders);
+    check::CheckOptions options;
+    options.marks = true;
+    const auto findings = check::checkData(s.table, s.orders, options);
     (void)check::findingLines(findings, s.table);
     (void)check::leftOutSummary(findings);
 
@@ -46,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (std::size_t r : f.records)
             if (r >= s.table.size())
                 __builtin_trap();
-        if (f.kind == check::FindingKind::LeftOut)
-            left.insert(f.records[0]);
+        if (f.kind == check::FindingKind::LeftOut) {
+            if (f.recordReasons.size() != f.records.size())
+                __builtin_trap();
+            left.insert(f.records.begin(), f.records.end());
+        }
     }
     if (s.table.size() >= 2) {
         const std::size_t count = engine::sortRecords(s, 0);

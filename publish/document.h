@@ -42,6 +42,33 @@ using Runs = std::vector<Run>;
 // The text of the runs, one after the other.
 Text plainText(const Runs &runs);
 
+// What a table's column holds, for a format that keeps the data apart from its look (a
+// workbook): Number, an ID or a count, is stored as a number where its text is a plain whole
+// number; Characters, the 字目 field, has its marks (白/文 underline, small note) in columns of
+// their own.
+enum class ColumnKind { Text, Number, Characters };
+
+// How a workbook arranges a block; the other formats ignore it.
+struct SheetHint {
+    Text sheet;                       // a block with a name opens a sheet so named
+    std::vector<ColumnKind> columns;  // Table: what each column holds (text where none is said)
+    // Table: a part of one longer table with the other parts of its sheet that have the same
+    // keyHead. The heading above each part becomes a first column so headed, the parts share
+    // one head row, their columns matched by their heads' text. A cornerHead says that the
+    // first column holds row heads (kept in view) and heads it where the table's corner is
+    // empty.
+    Text keyHead;
+    Text cornerHead;
+    // Table: the same rows as the table before it, more columns: written to its right, its
+    // first column (the row heads) once.
+    bool beside = false;
+    // Blocks set apart (the legend): on a sheet of their own after the others, named by the
+    // first one's sheet, so that no sheet's table is pushed down from its first row.
+    bool apart = false;
+    // Table: written below the rest of its sheet (a grid after the list it sums up).
+    bool below = false;
+};
+
 struct Block {
     enum class Kind { Title, Heading, Paragraph, Table };
     Kind kind = Kind::Paragraph;
@@ -55,6 +82,7 @@ struct Block {
     int widthGroup = -1;
     // Heading: the text of the running head while it is in force (the outer-key value).
     bool runningHead = false;
+    SheetHint workbook{};
 };
 
 // Family names as the fonts declare them; each format names them so that the reading program

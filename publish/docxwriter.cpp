@@ -1,6 +1,7 @@
 // WordprocessingML written directly: the parts a word processor needs to open the file with its
 // faces, sizes, underlines and superscripts, and nothing else.
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "publish/formats.h"
@@ -122,50 +123,53 @@ void cellParagraph(std::string &out, const Document &doc, const Runs &runs)
 
 constexpr double cellMarginTwips = 108;
 
-void table(std::string &out, const Document &doc, const Block &t,
-           const std::vector<double> &widthsPt)
+void tableStart(std::string &out, const std::vector<int> &widths)
 {
-    std::vector<int> widths;
-    for (double w : widthsPt)
-        widths.push_back(static_cast<int>(w * 20));
-
     out += "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" "
            "w:type=\"auto\"/><w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
     for (int w : widths)
         out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
     out += "</w:tblGrid>";
-    for (std::size_t r = 0; r < t.rows.size(); ++r) {
-        out += "<w:tr><w:trPr><w:cantSplit/>";
-        if (r == 0)
-            out += "<w:tblHeader/>";
-        out += "</w:trPr>";
-        for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" +
-                   std::to_string(c < widths.size() ? widths[c] : 0) +
-                   "\" w:type=\"dxa\"/></w:tcPr>";
-            cellParagraph(out, doc, t.rows[r][c]);
-            out += "</w:tc>";
-        }
-        out += "</w:tr>";
-    }
-    out += "</w:tbl>";
-    // A paragraph keeps the next heading's table from joining this one.
-    out += "<w:p/>";
 }
 
-std::string documentPart(const Document &doc)
+void tableRow(std::string &out, const Document &doc, const Block &t, std::size_t r,
+              const std::vector<int> &widths)
 {
+    out += "<w:tr><w:trPr><w:cantSplit/>";
+    if (r == 0)
+        out += "<w:tblHeader/>";
+    out += "</w:trPr>";
+    for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(c < widths.size() ? widths[c] : 0) +
+               "\" w:type=\"dxa\"/></w:tcPr>";
+        cellParagraph(out, doc, t.rows[r][c]);
+        out += "</w:tc>";
+    }
+    out += "</w:tr>";
+}
+
+// The document part in pieces: a long table is never held whole as XML.
+PartPieces documentPieces(const Document &doc)
+{
+    struct State {
+        BlockWriters writers;
+        std::vector<std::vector<double>> widthsPt;  // of every table, by block index
+        std::vector<int> widths;                    // of the table being written, in twips
+    };
+    auto state = std::make_shared<State>();
+    State *s = state.get();
     const PageMetrics page = pageMetrics(doc.page);
     const double textWidthPt = (page.widthMm - 2 * page.marginMm) * 72 / 25.4;
-    const auto widths = tableWidths(doc, textWidthPt, cellMarginTwips / 20);
-    std::string out;
-    out.reserve(256 + doc.blocks.size() * 400);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-           "<w:body>";
-    for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
-        const Block &b = doc.blocks[i];
+    s->widthsPt = tableWidths(doc, textWidthPt, cellMarginTwips / 20);
+    BlockWriters &w = s->writers;
+    w.head = [](std::string &out) {
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<w:document "
+               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+               "<w:body>";
+    };
+    w.block = [&doc](std::string &out, const Block &b) {
         switch (b.kind) {
         case Block::Kind::Title:
             paragraph(out, doc, "Title", b);
@@ -174,24 +178,37 @@ std::string documentPart(const Document &doc)
             paragraph(out, doc, b.runningHead ? "Heading1" : "Heading2", b);
             break;
         case Block::Kind::Paragraph:
+        case Block::Kind::Table:
             paragraph(out, doc, nullptr, b);
             break;
-        case Block::Kind::Table:
-            table(out, doc, b, widths[i]);
-            break;
         }
-    }
-    const auto twips = [](double mm) { return std::to_string(std::lround(mm * twipsPerMm)); };
-    out += "<w:sectPr>";
-    if (doc.runningHead)
-        out += "<w:headerReference w:type=\"default\" r:id=\"rId4\"/>";
-    out += "<w:footerReference w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"" +
-           twips(page.widthMm) + "\" w:h=\"" + twips(page.heightMm) + "\"/><w:pgMar w:top=\"" +
-           twips(page.marginMm) + "\" w:right=\"" + twips(page.marginMm) + "\" w:bottom=\"" +
-           twips(page.marginMm) + "\" w:left=\"" + twips(page.marginMm) + "\" w:header=\"" +
-           twips(page.marginMm / 2) + "\" w:footer=\"" + twips(page.marginMm / 2) +
-           "\" w:gutter=\"0\"/><w:pgNumType w:start=\"1\"/></w:sectPr></w:body></w:document>";
-    return out;
+    };
+    w.tableStart = [s, &doc](std::string &out, const Block &b) {
+        s->widths.clear();
+        for (double pt : s->widthsPt[static_cast<std::size_t>(&b - doc.blocks.data())])
+            s->widths.push_back(static_cast<int>(pt * 20));
+        tableStart(out, s->widths);
+    };
+    w.tableRow = [s, &doc](std::string &out, const Block &b, std::size_t r) {
+        tableRow(out, doc, b, r, s->widths);
+    };
+    // A paragraph keeps the next heading's table from joining this one.
+    w.tableEnd = [](std::string &out, const Block &) { out += "</w:tbl><w:p/>"; };
+    w.tail = [page, &doc](std::string &out) {
+        const auto twips = [](double mm) { return std::to_string(std::lround(mm * twipsPerMm)); };
+        out += "<w:sectPr>";
+        if (doc.runningHead)
+            out += "<w:headerReference w:type=\"default\" r:id=\"rId4\"/>";
+        out += "<w:footerReference w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"" +
+               twips(page.widthMm) + "\" w:h=\"" + twips(page.heightMm) + "\"/><w:pgMar w:top=\"" +
+               twips(page.marginMm) + "\" w:right=\"" + twips(page.marginMm) + "\" w:bottom=\"" +
+               twips(page.marginMm) + "\" w:left=\"" + twips(page.marginMm) + "\" w:header=\"" +
+               twips(page.marginMm / 2) + "\" w:footer=\"" + twips(page.marginMm / 2) +
+               "\" w:gutter=\"0\"/><w:pgNumType w:start=\"1\"/></w:sectPr></w:body></w:document>";
+    };
+    PartPieces walk = blockPieces(doc, w);
+    // The writers live as long as the walk that calls them.
+    return [state, walk](std::string &out) { return walk(out); };
 }
 
 // A header or footer part: one centred paragraph holding a field (PAGE, or STYLEREF of the
@@ -416,7 +433,7 @@ RenderResult renderDocx(const Document &doc)
          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
          "Target=\"settings.xml\"/>"
          "</Relationships>"});
-    parts.push_back({"word/document.xml", documentPart(doc)});
+    parts.push_back({"word/document.xml", {}, false, [&doc] { return documentPieces(doc); }});
     parts.push_back({"word/styles.xml", stylesPart(doc)});
     parts.push_back({"word/fontTable.xml", fontTablePart(doc)});
     parts.push_back({"word/settings.xml", settingsPart(doc)});

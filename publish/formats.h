@@ -1,6 +1,7 @@
 // Tongyin — the publication formats' writers and the pieces they share. Internal to publish/.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ using ByteSink = std::function<bool(const char *data, std::size_t size)>;
 RenderResult writePdf(const Document &doc, const ByteSink &sink);
 RenderResult renderHtml(const Document &doc);
 RenderResult renderXlsx(const Document &doc);
+// A workbook is written beside target by its library, then renamed over it, as writeDocument
+// does for the other formats.
+WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target);
 RenderResult renderRtf(const Document &doc);
 RenderResult renderText(const Document &doc, const TextOptions &options);
 
@@ -50,12 +54,34 @@ inline double leadPoints(const Document &doc) { return doc.leadEm * doc.bodyPoin
 
 // A zip archive built in memory; entries in the order added. Stored (not deflated) entries are
 // for the ODF mimetype, which must come first and uncompressed.
+// A part may instead come in pieces, so that no part is ever held whole: `pieces` makes a fresh
+// producer each time the archive reads the part, and each call of the producer appends the next
+// piece to its string and says whether more follow.
+using PartPieces = std::function<bool(std::string &piece)>;
 struct ZipEntry {
     std::string name;
     std::string bytes;
     bool stored = false;
+    std::function<PartPieces()> pieces = {};
 };
 bool buildZip(const std::vector<ZipEntry> &entries, std::string &out);
+
+// The blocks of a document as pieces of about `pieceBytes` each: `head` first, then each
+// block — a table as its start, each of its rows, its end — then `tail`.
+struct BlockWriters {
+    std::function<void(std::string &)> head, tail;
+    std::function<void(std::string &, const Block &)> block;       // not a table
+    std::function<void(std::string &, const Block &)> tableStart;  // then the rows
+    std::function<void(std::string &, const Block &, std::size_t row)> tableRow;
+    std::function<void(std::string &, const Block &)> tableEnd;
+};
+PartPieces blockPieces(const Document &doc, const BlockWriters &writers,
+                       std::size_t pieceBytes = std::size_t(1) << 20);
+
+// The formats written straight into their file, piece by piece; their render joins the pieces.
+PartPieces htmlPieces(const Document &doc);
+PartPieces rtfPieces(const Document &doc);
+RenderResult joinedPieces(PartPieces pieces);
 
 RenderResult failed(Format format);
 

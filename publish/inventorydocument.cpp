@@ -54,10 +54,16 @@ Block inventoryTable(const engine::SyllableTable &table, const engine::TextColum
     const std::vector<Text> names =
         kind == InventoryKind::Tone ? toneNameList(options.toneNames) : std::vector<Text>{};
     std::vector<Runs> head;
-    if (byClass)
+    if (byClass) {
         head.push_back(han(texts::inventoryHeadClass));
-    if (!names.empty())
+        block.workbook.columns.push_back(ColumnKind::Text);
+    }
+    if (!names.empty()) {
         head.push_back(han(texts::inventoryHeadToneName));
+        block.workbook.columns.push_back(ColumnKind::Text);
+    }
+    block.workbook.columns.insert(block.workbook.columns.end(),
+                                  {ColumnKind::Text, ColumnKind::Number, ColumnKind::Text});
     head.push_back(han(valueHead));
     head.push_back(han(texts::inventoryHeadCount));
     head.push_back(han(texts::inventoryHeadExamples));
@@ -214,7 +220,7 @@ Block initialsGrid(const engine::SyllableTable &table, const engine::TextColumn 
             places.push_back({{r ? zeroRow : otherRow}, {0, 0}, i});
             continue;
         }
-        const int column = mannerColumn(r->manner);
+        const int column = mannerColumn(r->mannerClass);
         // Fricatives split only by voice; sonorants only by a voiceless member.
         const int laryngeal = column == 3 ? (r->laryngeal >= 2 ? 2 : 0) : r->laryngeal;
         places.push_back({{r->place}, {column, laryngeal}, i});
@@ -288,10 +294,13 @@ Document inventoryDocument(const engine::SyllableTable &table, const engine::Ord
     };
     for (const auto &p : parts) {
         doc.blocks.push_back(heading(p.name));
+        doc.blocks.back().workbook.sheet = Text(p.name);
         if (options.grids && p.kind == InventoryKind::Initial)
             doc.blocks.push_back(initialsGrid(table, *p.order));
         if (options.grids && p.kind == InventoryKind::Final)
             doc.blocks.push_back(finalsGrid(table, *p.order, options.finalsByNucleus));
+        if (doc.blocks.back().kind == Block::Kind::Table)
+            doc.blocks.back().workbook.below = true;
         doc.blocks.push_back(inventoryTable(table, *p.order, p.kind, p.name, options));
     }
     return doc;
@@ -302,8 +311,10 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
 {
     Document doc = emptyDocument(options.title, options.faces, options.page);
     doc.blocks.push_back(heading(texts::combinationsHeading));
+    doc.blocks.back().workbook.sheet = Text(texts::combinationsHeading);
     const engine::CombinationTable c =
         engine::combinationTable(table, orders, options.finalsByClass);
+    bool first = true;
     for (const engine::ColumnGroup &page : engine::splitColumns(c, options.columnsPerTable)) {
         // A page of whole classes is headed by their names; the groups are the table's own.
         Text classes;
@@ -317,6 +328,13 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
         if (!classes.empty())
             doc.blocks.push_back(Block{Block::Kind::Paragraph, han(classes), {}});
         Block block{Block::Kind::Table, {}, {}};
+        block.workbook.beside = !first;
+        block.workbook.cornerHead = Text(texts::combinationCorner);
+        first = false;
+        block.workbook.columns.assign(page.size + 1, options.content == engine::CellContent::Counts
+                                                         ? ColumnKind::Number
+                                                         : ColumnKind::Text);
+        block.workbook.columns[0] = ColumnKind::Text;
         std::vector<Runs> head{han(texts::combinationCorner)};
         for (std::size_t f = page.first; f < page.first + page.size; ++f)
             head.push_back(ipa(c.finals[f]));
@@ -362,6 +380,9 @@ WriteResult exportTables(const engine::SyllableTable &table, const engine::Order
 {
     if (table.size() == 0)
         return {false, Text(texts::exportNoRecords)};
+    if (options.contents == Contents::Combinations)
+        if (auto tooLarge = engine::combinationsTooLarge(orders))
+            return {false, std::move(*tooLarge)};
     return writeDocument(tablesDocument(table, orders, options), format, target, text);
 }
 

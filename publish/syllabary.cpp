@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/charactermarks.h"
 #include "publish/texts.h"
 
 namespace tongyin::publish {
@@ -146,6 +147,13 @@ const engine::SortedKeyColumn &keyColumn(const SortedTable &s, Key key)
                                : s.sortedTones;
 }
 
+TextView keyName(Key key)
+{
+    return key == Key::Initial ? texts::listHeadInitial
+           : key == Key::Final ? texts::listHeadFinal
+                               : texts::listHeadTone;
+}
+
 const engine::TextColumn &orderOf(const engine::OrderLists &o, Key key)
 {
     return key == Key::Initial ? o.initialOrder : key == Key::Final ? o.finalOrder : o.toneOrder;
@@ -266,6 +274,8 @@ void addTables(Document &doc, const SortedTable &sorted, const SortedTable &blan
         Block table;
         table.kind = Block::Kind::Table;
         table.widthGroup = 0;
+        table.workbook.keyHead = Text(keyName(k.outer));
+        table.workbook.cornerHead = Text(keyName(k.middle));
         std::vector<Runs> head(columns.size() + 1);
         for (std::size_t c = 0; c < columns.size(); ++c)
             head[c + 1] = keys.headRuns(k.inner, columns[c]);
@@ -592,7 +602,10 @@ void addLegend(Document &doc, const engine::OrderLists &orders, const PublishOpt
     Block heading;
     heading.kind = Block::Kind::Heading;
     appendHan(heading.runs, texts::legendHeading, Run{});
+    heading.workbook.sheet = Text(texts::legendHeading);
     legend.insert(legend.begin(), std::move(heading));
+    for (Block &b : legend)
+        b.workbook.apart = true;
     const auto at = !doc.blocks.empty() && doc.blocks.front().kind == Block::Kind::Title
                         ? doc.blocks.begin() + 1
                         : doc.blocks.begin();
@@ -641,31 +654,11 @@ Runs toneRuns(TextView value, Notation notation, bool grouped, std::size_t toneP
 
 MarkedField readMarks(TextView field)
 {
-    MarkedField m;
-    TextView v = field;
-    auto takeMark = [&m](TextView &s) {
-        if (s.size() > 1 && (s.back() == u'-' || s.back() == u'=')) {
-            m.underline = s.back() == u'-' ? Underline::Single : Underline::Double;
-            s.remove_suffix(1);
-        }
-    };
-    takeMark(v);
-    if (!v.empty()) {
-        const char16_t close = v.back();
-        const char16_t open = close == u')'    ? u'('
-                              : close == u'）' ? u'（'
-                              : close == u'}'  ? u'{'
-                                               : u'\0';
-        const std::size_t at = open ? v.find(open) : TextView::npos;
-        if (at != TextView::npos && at >= 1) {
-            m.note = v.substr(at);
-            v = v.substr(0, at);
-            if (m.underline == Underline::None)
-                takeMark(v);
-        }
-    }
-    m.base = v;
-    return m;
+    const engine::CharacterMarks m = engine::readCharacterMarks(field);
+    const Underline underline = m.reading == engine::ReadingMark::Colloquial ? Underline::Single
+                                : m.reading == engine::ReadingMark::Literary ? Underline::Double
+                                                                             : Underline::None;
+    return MarkedField{m.base, m.note, underline};
 }
 
 void appendHan(Runs &runs, TextView text, Run style)
@@ -734,6 +727,8 @@ Document listDocument(const SortedTable &marked, const engine::OrderLists &order
     const KeyWriter keys(orders, options.notation);
     Block table;
     table.kind = Block::Kind::Table;
+    table.workbook.columns = {ColumnKind::Number, ColumnKind::Characters, ColumnKind::Text,
+                              ColumnKind::Text, ColumnKind::Text};
     std::vector<Runs> head;
     for (TextView name : {texts::listHeadId, texts::listHeadCharacter, texts::listHeadInitial,
                           texts::listHeadFinal, texts::listHeadTone})

@@ -16,8 +16,13 @@ inline constexpr T listHeadCharacter = u"字目";
 inline constexpr T listHeadInitial = u"声";
 inline constexpr T listHeadFinal = u"韵";
 inline constexpr T listHeadTone = u"调";
-// The sheet of a workbook.
+// The sheet of a workbook (the syllabary's and the list's; the tables' sheets are named after
+// them), and the columns that the 字目 field's marks are written in.
 inline constexpr T workbookSheetName = u"同音字汇";
+inline constexpr T workbookHeadMark = u"文白";
+inline constexpr T workbookHeadNote = u"注";
+inline constexpr T workbookMarkSingle = u"白";
+inline constexpr T workbookMarkDouble = u"文";
 // The inventory tables' column heads and the 声韵配合表's heading.
 inline constexpr T inventoryHeadClass = u"呼";
 inline constexpr T inventoryHeadCount = u"字数";
@@ -42,9 +47,9 @@ inline constexpr T inventoryHeadToneName = u"调类";
 // the zero initial's row and the row of the initials the rules cannot read; its columns by
 // manner and phonation.
 inline constexpr T gridCorner = u"";
-inline constexpr std::array<T, 11> gridPlaces = {u"双唇",     u"唇齿",   u"舌尖",   u"舌叶",
+inline constexpr std::array<T, 12> gridPlaces = {u"双唇",     u"唇齿",   u"舌尖",   u"舌叶",
                                                  u"舌尖后",   u"舌面前", u"舌面中", u"舌根",
-                                                 u"圆唇舌根", u"小舌",   u"喉"};
+                                                 u"圆唇舌根", u"小舌",   u"半元音", u"喉"};
 inline constexpr T gridZeroInitial = u"零声母";
 inline constexpr T gridOther = u"其他";
 inline constexpr T gridStopPlain = u"不送气塞音";
@@ -77,6 +82,17 @@ inline constexpr T exportRenderFailed = u"无法生成文档：";               
 inline constexpr T exportNothingToWrite = u"没有可导出的内容：同音字汇为空。";
 inline constexpr T exportNoRecords = u"没有可导出的内容：没有读入记录。";
 inline constexpr T exportSucceeded = u"文档已保存：";  // + path
+// What Excel cannot hold, and why a workbook was not written.
+inline constexpr T workbookTitleTooLong =
+    u"标题超过 Excel 单元格的上限（32,767 个字符），无法写入工作簿。";
+inline constexpr T workbookTooManyRows =
+    u"内容超过 Excel 工作表的上限（1,048,576 行），无法写入工作簿。";
+inline constexpr T workbookTooManyColumns =
+    u"内容超过 Excel 工作表的上限（16,384 列），无法写入工作簿。";
+inline constexpr T workbookBadSheetName = u"工作表名不合 Excel 的规定（1 到 31 个字符，不含 [ ] : "
+                                          u"* ? / \\，不以 ' 起止，不重名）：";  // + name
+inline constexpr T writeCauseFileSize = u"原因：文件超过了允许的大小（ulimit -f）。";
+inline constexpr T writeCauseDiskFull = u"原因：磁盘空间不足。";
 // The characters that no face draws, each with the records that hold it.
 inline constexpr T exportUncovered = u"警告：没有字体能显示以下字符，PDF 中以方框代替：";
 inline constexpr T exportUncoveredRecords = u"记录 ";     // + IDs

@@ -1,5 +1,8 @@
 #include "ui/mainwindow.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,15 +15,23 @@
 #include <new>
 
 #include "check/datacheck.h"
+#include "check/reflexexceptions.h"
+#include "check/severalreadings.h"
 #include "engine/texts.h"
 #include "ui/abouttab.h"
 #include "ui/checkdialog.h"
+#include "ui/comparisondialog.h"
+#include "ui/comparisontexts.h"
 #include "ui/dialogs.h"
 #include "ui/exportdialog.h"
 #include "ui/fonts.h"
 #include "ui/keystrokes.h"
 #include "ui/messagesink.h"
+#include "ui/positionfield.h"
 #include "ui/reorderdialog.h"
+#include "ui/stepprogress.h"
+#include "ui/surveydialog.h"
+#include "ui/surveytexts.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 
@@ -29,6 +40,21 @@ namespace tongyin::ui {
 namespace {
 
 const QColor windowColour(225, 238, 225);
+
+// The orders the 古今对照 exceptions are looked for over: an empty box stands for every value
+// the records hold, as step 2 would have written it.
+engine::OrderLists withEveryValue(engine::OrderLists orders, const engine::SyllableTable &table)
+{
+    engine::TextColumn *lists[] = {&orders.initialOrder, &orders.finalOrder, &orders.toneOrder};
+    for (int k = 0; k < 3; ++k) {
+        if (!lists[k]->empty())
+            continue;
+        for (const engine::Text &v : table.store().keys[k].values)
+            if (!engine::trimmedView(v).empty())
+                lists[k]->push_back(v);
+    }
+    return orders;
+}
 
 void fillBackground(QWidget *widget, const QColor &colour)
 {
@@ -108,6 +134,12 @@ void MainWindow::createPopupMenu()
     QAction *exported = popupMenu_->addAction(toQString(texts::menuExport));
     exported->setObjectName(QStringLiteral("ExportMei"));
     connect(exported, &QAction::triggered, this, &MainWindow::exportDocument);
+    QAction *comparison = popupMenu_->addAction(toQString(texts::menuComparison));
+    comparison->setObjectName(QStringLiteral("ComparisonMei"));
+    connect(comparison, &QAction::triggered, this, &MainWindow::compareWithMiddleChinese);
+    QAction *survey = popupMenu_->addAction(toQString(texts::menuSurveyList));
+    survey->setObjectName(QStringLiteral("SurveyListMei"));
+    connect(survey, &QAction::triggered, this, &MainWindow::makeSurveyList);
     conventionalItem_ = popupMenu_->addAction(toQString(texts::menuConventionalOrder));
     conventionalItem_->setObjectName(QStringLiteral("ConventionalOrderMei"));
     connect(conventionalItem_, &QAction::triggered, this, &MainWindow::putInConventionalOrder);
@@ -291,14 +323,64 @@ void MainWindow::checkData()
     const int page = pages_->currentIndex();
     const WorkflowPanel &panel = *panels_[page >= 0 && page < 3 ? page : 0];
     const auto boxes = panel.textBoxes();
+    const engine::Text boxTexts[] = {boxText(*boxes[0]), boxText(*boxes[1]), boxText(*boxes[2])};
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
     // Nothing may leave a handler through the event loop; the check over a huge table may run
     // out of memory.
     try {
-        engine::OrderLists orders;
-        engine::readOrderLists(orders, boxText(*boxes[0]), boxText(*boxes[1]), boxText(*boxes[2]),
-                               {});
-        auto *dialog = new CheckDialog(state_.table, check::checkData(state_.table, orders), this);
+        StepProgress progress(this, toQString(texts::checkProgressLabel));
+        const std::string dataDir = QFile::encodeName(dir).toStdString();
+        const history::MiddleChineseData data =
+            progress.await([&dataDir] { return history::middleChineseData(dataDir); });
+        // The records are placed as the 古今对照 dialog places them: by the load's 地位 field
+        // and the positions the user picked.
+        if (data.book) {
+            keepPicksForLoad();
+            takePositionField(data.book);
+        }
+        const engine::SyllableTable &table = state_.table;
+        const PositionPicks &picks = picks_;
+        std::pair<std::vector<check::Finding>, CheckExtras> found = progress.await([&] {
+            engine::OrderLists orders;
+            engine::readOrderLists(orders, boxTexts[0], boxTexts[1], boxTexts[2], {});
+            check::CheckOptions options;
+            options.marks = true;  // the dialog's switch shows them
+            std::pair<std::vector<check::Finding>, CheckExtras> out;
+            out.first = check::checkData(table, orders, options);
+            out.second.readings = check::severalReadings(table);
+            if (data.book) {
+                history::MatchInput input;
+                input.picks = &picks;
+                const history::Matching matching =
+                    history::matchRecords(table, data.book, *data.variants, input);
+                out.second.exceptions =
+                    check::reflexExceptions(table, withEveryValue(orders, table), matching);
+            }
+            return out;
+        });
+        if (!data.book)
+            found.second.exceptionsWhy =
+                toQString(texts::checkExceptionsNoBook) + toQString(data.why);
+        progress.close();
+        auto *dialog =
+            new CheckDialog(state_.table, std::move(found.first), std::move(found.second), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // A finding leads to its record in the grid that shows the records, the current tab's
+        // when it does; the dialog stays open where it was.
+        connect(dialog, &CheckDialog::recordActivated, this, [this](qulonglong record) {
+            const int current = pages_->currentIndex();
+            WorkflowPanel *shown = nullptr;
+            if (current >= 0 && current < 3 && panels_[current]->showsRecordsOf(state_.table))
+                shown = panels_[current];
+            for (WorkflowPanel *p : panels_)
+                if (!shown && p->showsRecordsOf(state_.table))
+                    shown = p;
+            if (!shown)
+                return;
+            pages_->setCurrentIndex(static_cast<int>(shown->kind()));
+            shown->showRecord(static_cast<std::size_t>(record));
+        });
         dialog->open();
     } catch (const std::bad_alloc &) {
         messages_.show(texts::outOfMemory);
@@ -320,6 +402,100 @@ void MainWindow::exportDocument()
     }
     try {
         auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } catch (const std::bad_alloc &) {
+        messages_.show(texts::outOfMemory);
+    } catch (const std::exception &) {
+        messages_.show(texts::unexpectedFailure);
+    }
+}
+
+void MainWindow::compareWithMiddleChinese()
+{
+    if (state_.table.size() == 0) {
+        messages_.show(texts::comparisonNoRecords);
+        return;
+    }
+    const engine::OrderLists &o = state_.orders;
+    if (o.initialOrder.empty() && o.finalOrder.empty() && o.toneOrder.empty()) {
+        messages_.show(texts::comparisonNeedsOrders);
+        return;
+    }
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const history::MiddleChineseData data =
+        history::middleChineseData(QFile::encodeName(dir).toStdString());
+    if (!data.book) {
+        messages_.show(texts::comparisonNoBook, data.why);
+        return;
+    }
+    keepPicksForLoad();
+    takePositionField(data.book);
+    try {
+        auto *dialog = new ComparisonDialog(state_.table, state_.orders, data.book, data.variants,
+                                            picks_, files_, messages_, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } catch (const std::bad_alloc &) {
+        messages_.show(texts::outOfMemory);
+    } catch (const std::exception &) {
+        messages_.show(texts::unexpectedFailure);
+    }
+}
+
+void MainWindow::keepPicksForLoad()
+{
+    // Picks belong to the records they were made for; a new load starts afresh.
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
+        picks_.clear();
+        picksFor_ = store;
+    }
+}
+
+void MainWindow::takePositionField(std::shared_ptr<const history::Guangyun> book)
+{
+    // Once for each load: a second reading costs a walk of the whole table, and a pick the user
+    // undid since stays undone.
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (!positionFieldFor_.owner_before(store) && !store.owner_before(positionFieldFor_) &&
+        !positionFieldFor_.expired())
+        return;
+    positionFieldFor_ = store;
+    const int page = pages_->currentIndex();
+    std::vector<WorkflowPanel *> order(panels_.begin(), panels_.end());
+    if (page >= 0 && page < 3)
+        std::swap(order[0], order[static_cast<std::size_t>(page)]);
+    for (WorkflowPanel *panel : order) {
+        if (panel->kind() == DataSourceKind::BuiltIn)
+            continue;  // the built-in table has no position field
+        datasource::Source &source =
+            panel->kind() == DataSourceKind::AccessFile ? accessSource_ : excelSource_;
+        const std::vector<engine::Text> values =
+            positionFieldValues(source.connection(), panel->query().text(), state_.table.size());
+        if (!values.empty()) {
+            addPositionPicks(picks_, values, std::move(book));
+            return;
+        }
+    }
+}
+
+void MainWindow::makeSurveyList()
+{
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const std::string dataDir = QFile::encodeName(dir).toStdString();
+    const history::MiddleChineseData data = history::middleChineseData(dataDir);
+    if (!data.book) {
+        messages_.show(texts::surveyNoBook, data.why);
+        return;
+    }
+    keepPicksForLoad();
+    takePositionField(data.book);
+    try {
+        auto *dialog = new SurveyDialog(state_.table, data.book, data.variants, dataDir, picks_,
+                                        files_, messages_, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {
@@ -362,15 +538,61 @@ void replaceAsEdit(QPlainTextEdit &box, engine::TextView text)
 
 }  // namespace
 
+const history::Matching *MainWindow::ordersMatching()
+{
+    if (state_.table.size() == 0)
+        return nullptr;
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const history::MiddleChineseData data =
+        history::middleChineseData(QFile::encodeName(dir).toStdString());
+    if (!data.book)
+        return nullptr;
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    const auto same = [&store](const std::weak_ptr<const engine::RecordStore> &w) {
+        return !w.owner_before(store) && !store.owner_before(w);
+    };
+    // The picks as 古今对照… keeps them: for the loaded records, with their 地位 field.
+    if (!same(picksFor_)) {
+        picks_.clear();
+        picksFor_ = store;
+    }
+    takePositionField(data.book);
+    if (ordersMatching_ && ordersMatching_->book == data.book && same(ordersMatchedFor_) &&
+        ordersMatchedPicks_ == picks_)
+        return &*ordersMatching_;
+    ordersMatching_.reset();
+    const PositionPicks picks = picks_;
+    history::MatchInput input;
+    input.picks = &picks;
+    QWidget *over = QApplication::activeModalWidget();
+    StepProgress progress(over ? over : this, toQString(texts::toneCategoriesProgressLabel));
+    try {
+        ordersMatching_ = progress.await(
+            [&] { return history::matchRecords(state_.table, data.book, *data.variants, input); });
+    } catch (const std::bad_alloc &) {
+        // The reorder dialog asks from inside its own event loop, where nothing may be thrown:
+        // without the memory for the matching, the rules alone order.
+        return nullptr;
+    }
+    ordersMatchedFor_ = store;
+    ordersMatchedPicks_ = picks;
+    return &*ordersMatching_;
+}
+
 void MainWindow::putInConventionalOrder()
 {
     const std::optional<OrderBox> target = focusedOrderBox();
     if (!target)
         return;
     try {
-        const engine::Text ordered =
-            engine::conventionalOrderText(target->kind, boxText(*target->box), state_.table);
-        replaceAsEdit(*target->box, ordered);
+        const engine::ConventionalOrdering ordered =
+            conventionalOrdering(target->kind, engine::tokenizeOrderText(boxText(*target->box)),
+                                 state_.table, [this] { return ordersMatching(); });
+        replaceAsEdit(*target->box, engine::inventoryText(ordered.values));
+        if (ordered.unplaced > 0)
+            messages_.show(QString::number(ordered.unplaced) +
+                           toQString(texts::conventionalUnplacedAfterCount));
     } catch (const std::bad_alloc &) {
         messages_.show(texts::outOfMemory);
     } catch (const std::exception &) {
@@ -385,7 +607,8 @@ void MainWindow::reorderByHand()
         return;
     try {
         const std::optional<engine::Text> ordered = orderEditor_->editOrder(
-            this, target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table);
+            this, target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table,
+            [this] { return ordersMatching(); });
         if (ordered)
             replaceAsEdit(*target->box, *ordered);
     } catch (const std::bad_alloc &) {

@@ -12,6 +12,8 @@
 #include "datasource/source.h"
 #include "engine/conventionalorder.h"
 #include "engine/workflowstate.h"
+#include "history/matching.h"
+#include "ui/comparisondialog.h"
 #include "ui/workflowpanel.h"
 
 class QMenu;
@@ -56,15 +58,29 @@ public:
     void selectAll();
     // After a separator: the data check over the shared state, with the current tab's order
     // boxes read as step 3 reads them (the shared orders stay as they are); its findings in a
-    // CheckDialog, or a message when no record is loaded.
+    // CheckDialog, or a message when no record is loaded. Beside them, the cells of several
+    // readings and, with the Guangyun beside the program, the records whose reflex is an
+    // exception in its row of the 古今对照 tables (placed as that dialog places them; an empty
+    // box stands for every value). A record chosen in the dialog is selected in the grid that
+    // shows the load (its tab brought to the front).
     void checkData();
     // What the current tab's own steps made, in an ExportDialog: its step 4 (in the key order
     // that step sorted by, with the orders it read) since its last load, and its records with
     // its step 3's orders for the tables; a message when it has neither.
     void exportDocument();
+    // Then the 古今对照 of the loaded records over step 3's orders in a ComparisonDialog, with the
+    // Guangyun beside the program; a message before step 1 or step 3, or without the Guangyun.
+    // Positions picked in it are kept while the same records stay loaded.
+    void compareWithMiddleChinese();
+    // Then the survey list (调查字表) in a SurveyDialog: the loaded records' characters or another
+    // set, with the Guangyun beside the program; a message without the Guangyun.
+    void makeSurveyList();
+    // Where the Guangyun is looked for (beside the program by default); for tests.
+    void setMiddleChineseDir(const QString &dir) { middleChineseDir_ = dir; }
     // Then, for the focused order box only (the items are disabled while the focus is anywhere
     // else): its values in conventional order, or as the reorder dialog leaves them. The box's
-    // text is replaced as an edit replaces it (undoable); step 3 reads it as ever.
+    // text is replaced as an edit replaces it (undoable); step 3 reads it as ever. Tones take
+    // their 调类 from the loaded records where the Guangyun is at hand (ordersMatching).
     void putInConventionalOrder();
     void reorderByHand();
 
@@ -92,8 +108,25 @@ private:
     };
     std::optional<OrderBox> focusedOrderBox() const;
     void enableOrderItems();
+    // The picks dropped when the records they were made for are no longer the loaded ones.
+    void keepPicksForLoad();
+    // The loaded table's position field (headed 地位), when it has one, taken into the picks.
+    void takePositionField(std::shared_ptr<const history::Guangyun> book);
+    // The loaded records matched to the Guangyun, with the session's picks, for the tones'
+    // 调类; null without records, without the Guangyun or without the memory to match (nothing
+    // is said: the rules alone order then). Matched again only when the records, the picks or the
+    // book have changed; a large table is matched off the window's thread under the step's progress
+    // window.
+    const history::Matching *ordersMatching();
 
     engine::WorkflowState state_;
+    PositionPicks picks_;
+    std::weak_ptr<const engine::RecordStore> picksFor_;          // the records the picks are for
+    std::weak_ptr<const engine::RecordStore> positionFieldFor_;  // the load its 地位 was taken of
+    std::optional<history::Matching> ordersMatching_;
+    std::weak_ptr<const engine::RecordStore> ordersMatchedFor_;
+    PositionPicks ordersMatchedPicks_;
+    QString middleChineseDir_;
     datasource::Source accessSource_{datasource::SourceKind::Access};
     datasource::Source excelSource_{datasource::SourceKind::Excel};
     MessageSink &messages_;

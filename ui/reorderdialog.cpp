@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "engine/inventorytables.h"
+#include "history/toneorder.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 
@@ -35,9 +36,21 @@ engine::TextView titleOf(engine::InventoryKind kind)
 
 }  // namespace
 
+engine::ConventionalOrdering conventionalOrdering(engine::InventoryKind kind,
+                                                  const engine::TextColumn &values,
+                                                  const engine::SyllableTable &table,
+                                                  const MatchingSource &matching)
+{
+    // Only a tones list that takes categories asks for the matching.
+    const bool asks =
+        kind == engine::InventoryKind::Tone && matching && history::ordersByToneCategory(values);
+    return history::conventionalOrdering(kind, values, table, asks ? matching() : nullptr);
+}
+
 ReorderDialog::ReorderDialog(engine::InventoryKind kind, const engine::TextColumn &values,
-                             const engine::SyllableTable &table, QWidget *parent)
-    : QDialog(parent), kind_(kind), table_(table)
+                             const engine::SyllableTable &table, QWidget *parent,
+                             MatchingSource matching)
+    : QDialog(parent), kind_(kind), table_(table), matching_(std::move(matching))
 {
     setObjectName(QStringLiteral("ReorderDialog"));
     setWindowTitle(toQString(titleOf(kind)));
@@ -91,6 +104,11 @@ ReorderDialog::ReorderDialog(engine::InventoryKind kind, const engine::TextColum
     hint->setWordWrap(true);
     layout->addWidget(hint);
     layout->addLayout(body);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("ConventionalNote"));
+    note_->setWordWrap(true);
+    note_->hide();
+    layout->addWidget(note_);
     layout->addWidget(box);
     resize(420, 480);
     // The moves' keys work wherever the focus is in the dialog, a button that was just clicked
@@ -174,7 +192,13 @@ void ReorderDialog::applyConventionalOrder()
 {
     const QListWidgetItem *current = list_->currentItem();
     const QString kept = current ? current->data(valueRole).toString() : QString();
-    fill(engine::conventionalOrder(kind_, values(), table_));
+    const engine::ConventionalOrdering ordered =
+        conventionalOrdering(kind_, values(), table_, matching_);
+    fill(ordered.values);
+    note_->setText(ordered.unplaced > 0 ? QString::number(ordered.unplaced) +
+                                              toQString(texts::conventionalUnplacedAfterCount)
+                                        : QString());
+    note_->setVisible(ordered.unplaced > 0);
     for (int i = 0; i < list_->count(); ++i)
         if (list_->item(i)->data(valueRole).toString() == kept) {
             list_->setCurrentRow(i);
@@ -185,9 +209,10 @@ void ReorderDialog::applyConventionalOrder()
 std::optional<engine::Text> ReorderDialogEditor::editOrder(QWidget *parent,
                                                            engine::InventoryKind kind,
                                                            const engine::TextColumn &values,
-                                                           const engine::SyllableTable &table)
+                                                           const engine::SyllableTable &table,
+                                                           const MatchingSource &matching)
 {
-    ReorderDialog dialog(kind, values, table, parent);
+    ReorderDialog dialog(kind, values, table, parent, matching);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.orderText();

@@ -67,6 +67,8 @@ inline constexpr T aboutAcknowledgement =
     u"rime-cantonese-upstream 仓库的单字表 char.csv，该表主要依据香港语言学学会粤拼字表，"
     u"按 CC BY 4.0 "
     u"许可使用；本工具将粤拼改写为国际音标声母、韵母和五度调值，并对读音作了选取和排序。\n"
+    u"中古音数据（《广韵》泽存堂本，25329条）取自 nk2028 tshet-uinh-data 仓库的 韻書/廣韻.csv，"
+    u"按 CC0 1.0 公有领域贡献声明使用；本工具改为制表符分隔，略去“釋義補充”一栏。\n"
     u"本工具初版在 Windows 上完成，V0.4 为 Linux（Qt 6）版本。作者：Tongyin 开发者。\n"
     u"数据来源及许可协议的网址如下：";
 inline constexpr T aboutNotice = u"请尊重作者的劳动成果，使用本工具撰写论文时请注明本工具。\n"
@@ -94,8 +96,10 @@ inline constexpr T checkSummaryRecords = u"共检查 ";          // + record cou
 inline constexpr T checkSummaryFindings = u" 条记录，发现 ";  // + finding count
 inline constexpr T checkSummaryAfter = u" 项问题。";
 // One list per kind of finding, in the order of check::FindingKind; each title gets its count.
-inline constexpr std::array<T, 4> checkKindTitles = {u"未排入同音字汇", u"形近的值", u"重复的记录",
-                                                     u"可疑的字目"};
+inline constexpr std::array<T, 8> checkKindTitles = {
+    u"未排入同音字汇", u"形近的值",   u"非国际音标字母", u"空白的声母",
+    u"重复的记录",     u"可疑的字目", u"空的字目",       u"字目的标记和注释"};
+inline constexpr T checkShowMarks = u"列出已识别的字目标记和注释（白读 -、文读 =、括号中的注释）";
 inline constexpr T checkCountBefore = u"（";
 inline constexpr T checkCountAfter = u"）";
 inline constexpr std::array<T, 5> checkRecordColumns = {u"ID", u"字目", u"声", u"韵", u"调"};
@@ -112,12 +116,46 @@ inline constexpr T checkLookAlikeJoiner = u" ／ ";
 inline constexpr T checkMoreBefore = u"……另有 ";  // + count of records not listed
 inline constexpr T checkMoreAfter = u" 条";
 inline constexpr T checkDuplicateBefore = u"ID ";      // + first ID
-inline constexpr T checkDuplicateMiddle = u" 与 ID ";  // + repeat's ID
+inline constexpr T checkDuplicateMiddle = u" 与 ID ";  // + the other records' IDs
 inline constexpr T checkDuplicateAfter = u" 的字目、声、韵、调都相同";
-inline constexpr T checkCharacterBefore = u"字目：";          // + the value
+inline constexpr T checkIdJoiner = u"、";
+inline constexpr T checkDuplicateManyBefore = u" 与另外 ";  // + count of the other records
+inline constexpr T checkDuplicateManyAfter = u" 条记录的字目、声、韵、调都相同";
+// A left-out group: inventory label, the value, and the tail; or the empty reason's label.
+// Index = check::Inventory.
+inline constexpr std::array<T, 3> checkNotInOrderTails = {u"不在声母排序中", u"不在韵母排序中",
+                                                          u"不在声调排序中"};
+inline constexpr T checkGroupCountBefore = u"：";  // + count
+inline constexpr T checkGroupCountAfter = u" 条";
+inline constexpr T checkNonIpaLikely = u"，可能应为 ";  // + the likely IPA spelling
+inline constexpr T checkBlankInitialBefore = u"声母只有空白";
+inline constexpr T checkBlankInitialZero = u"，零声母可写作 ";        // + the zero-initial sign
+inline constexpr T checkEmptyCharacter = u"字目为空；不知其字可填 ";  // + □
+// Index = check::MarkKind.
+inline constexpr std::array<T, 3> checkMarkLabels = {u"白读标记（-）", u"文读标记（=）",
+                                                     u"括号中的注释"};
+inline constexpr T checkMarkCountAfter = u" 个字目";
+inline constexpr T checkCharacterBefore = u"字目：";  // + the value
+// The tabs after those of check::FindingKind; each title gets its count.
+inline constexpr T checkReadingsTitle = u"一格多个读音";
+inline constexpr T checkExceptionsTitle = u"古今对照的例外";
+inline constexpr T checkExceptionsNotChecked = u"（未检查）";  // the title's tail without them
+// A cell of several readings: "声母：tsʰ/s 共 2 条"; an exception:
+// "声母：定 → tʰ 共 1 条（该行 12 条，多为 t）".
+inline constexpr T checkExceptionArrow = u" → ";
+inline constexpr T checkExceptionRowBefore = u"（该行 ";       // + the row's records
+inline constexpr T checkExceptionUsualBefore = u" 条，多为 ";  // + the row's usual value
+inline constexpr T checkExceptionRowAfter = u"）";
+inline constexpr T checkExceptionsNoBook = u"未检查古今对照的例外：";  // + why the book is missing
+inline constexpr T checkProgressLabel = u"正在检查数据，请稍候……";
 inline constexpr T checkListCappedBefore = u"此处只列出前 ";  // + limit
 inline constexpr T checkListCappedAfter = u" 项；“复制全部”可得到全部各项。";
 inline constexpr T checkCopyButton = u"复制全部";
+// Ctrl+F on the grid.
+inline constexpr T findRecordTitle = u"查找记录";
+inline constexpr T findRecordLabel = u"ID 或字目：";
+inline constexpr T findRecordNoneBefore = u"没有 ID 或字目为“";  // + the text
+inline constexpr T findRecordNoneAfter = u"”的记录。";
 inline constexpr T checkCloseButton = u"关闭";
 
 // ---- Export: the pop-up menu's item, its dialog ------------------------------------------
@@ -208,4 +246,6 @@ inline constexpr T reorderMoveTop = u"移到最前";
 inline constexpr T reorderMoveBottom = u"移到最后";
 inline constexpr T reorderConventional = u"按习惯排序";
 inline constexpr T reorderCancel = u"取消";
+// After 按习惯排序, when some values are not placed by the rules (the count before the text).
+inline constexpr T conventionalUnplacedAfterCount = u" 个值无法按规则排定，已按原顺序排在最后。";
 }  // namespace tongyin::texts

@@ -1,6 +1,7 @@
 #include "ui/workflowpanel.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 
 #include "check/datacheck.h"
 #include "check/report.h"
+#include "engine/charactermarks.h"
 #include "ui/dialogs.h"
 #include "ui/fieldchoice.h"
 #include "ui/fonts.h"
@@ -239,6 +242,12 @@ QWidget *WorkflowPanel::createGridAndBoxes(QWidget *parent)
     if (kind_ == DataSourceKind::ExcelFile)
         grid_->setItemDelegate(new RecordNumberDelegate(grid_));
     query_.setChangeListener([this] { model_->refresh(); });
+    auto *find = new QAction(grid_);
+    find->setObjectName(name("FindRecordAction"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QAction::triggered, this, &WorkflowPanel::askAndFindRecord);
+    grid_->addAction(find);
     row->addWidget(grid_, 0, Qt::AlignTop);
 
     row->addWidget(createOrderBoxes(area), 1);
@@ -419,8 +428,72 @@ void WorkflowPanel::setUpGridColumns(const datasource::LoadPlan &plan)
 
 void WorkflowPanel::sizeGridColumns()
 {
+    int idWidth = 60;
+    if (shownStore_) {
+        // The longest IDs by length; a few of them measured stand for all in the grid's face.
+        const engine::RecordStore &store = *shownStore_;
+        std::size_t longest = 0;
+        for (std::size_t r = 0; r < store.size(); ++r)
+            longest = std::max(longest, store.id(r).size());
+        const QFontMetrics metrics(grid_->font());
+        int measured = 0;
+        for (std::size_t r = 0; r < store.size() && measured < 64; ++r) {
+            if (store.id(r).size() != longest)
+                continue;
+            ++measured;
+            idWidth = std::max(idWidth, metrics.horizontalAdvance(toQString(store.id(r))) + 12);
+        }
+    }
     for (int c = 0; c < model_->columnCount(); ++c)
-        grid_->horizontalHeader()->resizeSection(c, c == 0 ? 60 : 72);
+        grid_->horizontalHeader()->resizeSection(c, c == 0 ? idWidth : 72);
+}
+
+bool WorkflowPanel::showsRecordsOf(const engine::SyllableTable &table) const
+{
+    return shownStore_ != nullptr && shownStore_ == &table.store();
+}
+
+bool WorkflowPanel::showRecord(std::size_t record)
+{
+    if (record >= static_cast<std::size_t>(model_->rowCount()))
+        return false;
+    const QModelIndex index = model_->index(static_cast<int>(record), 0);
+    grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    grid_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+bool WorkflowPanel::findRecord(const QString &text)
+{
+    const engine::Text wanted = engine::trimmed(toText(text));
+    const engine::SyllableTable &table = services_.state.table;
+    if (!wanted.empty() && showsRecordsOf(table)) {
+        const std::size_t n = table.size();
+        const QModelIndex current = grid_->currentIndex();
+        const std::size_t start =
+            current.isValid() ? static_cast<std::size_t>(current.row()) + 1 : 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t r = (start + k) % n;
+            const engine::TextView character = table.characters[r];
+            if (table.ids[r] == wanted || character == wanted ||
+                engine::readCharacterMarks(character).base == wanted)
+                return showRecord(r);
+        }
+    }
+    services_.messages.show(toQString(texts::findRecordNoneBefore) + toQString(wanted) +
+                            toQString(texts::findRecordNoneAfter));
+    return false;
+}
+
+void WorkflowPanel::askAndFindRecord()
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, toQString(texts::findRecordTitle),
+                              toQString(texts::findRecordLabel), QLineEdit::Normal, {}, &ok);
+    if (ok)
+        findRecord(text);
 }
 
 void WorkflowPanel::connectAndLoad()
@@ -437,6 +510,7 @@ void WorkflowPanel::connectAndLoad()
     // Whatever comes of it, what this tab had loaded and sorted is gone.
     results_.records.reset();
     results_.sort.reset();
+    shownStore_ = nullptr;
     const datasource::LoadPlan plan = loadPlan();
     const bool rowNumbers = plan.idRule == engine::IdRule::RowNumber;
     const engine::LoadFields &f = plan.fields;
@@ -457,6 +531,7 @@ void WorkflowPanel::connectAndLoad()
             recorder.finish(services_.state.table.sharedStore());
         query_.close();
         model_->showLoaded(std::move(cells));
+        shownStore_ = &services_.state.table.store();
         sizeGridColumns();
         results_.records = services_.state.table;
         results_.source = sourceDescription();

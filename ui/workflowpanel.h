@@ -56,6 +56,17 @@ public:
     // What this tab's own steps have left, for an export from it.
     const TabResults &results() const { return results_; }
 
+    // Whether the grid shows the records of this table (its last load was this panel's).
+    bool showsRecordsOf(const engine::SyllableTable &table) const;
+    // The record at this position of the loaded table selected in the grid (its whole row) and
+    // scrolled into view; false when the grid has no such row.
+    bool showRecord(std::size_t record);
+    // The next record after the grid's current one (from the first when there is none, going
+    // round at the end) whose ID is the text, or whose 字目 is it (with or without its mark
+    // and note), shown as showRecord shows it; a message when there is none. What Ctrl+F on
+    // the grid asks for.
+    bool findRecord(const QString &text);
+
     // The handlers of the panel's buttons and boxes.
     void connectAndLoad();    // step 1
     void analyse();           // step 2
@@ -76,7 +87,9 @@ private:
     void guarded(void (WorkflowPanel::*handler)());
     void setUpGridColumns(const datasource::LoadPlan &plan);
     // Each column's width as the load sets it: the first narrower.
+    // The ID column at least wide enough for the longest loaded ID.
     void sizeGridColumns();
+    void askAndFindRecord();
     // The grid scrolled back to its first row and first column.
     void showGridFromStart();
     datasource::LoadPlan loadPlan() const;
@@ -91,6 +104,7 @@ private:
     datasource::Query query_;
     RecordModel *model_ = nullptr;
     TabResults results_;
+    const engine::RecordStore *shownStore_ = nullptr;  // the load the grid shows, if any
 
     QTableView *grid_ = nullptr;
     QPlainTextEdit *initialsBox_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -70,18 +71,23 @@ std::vector<std::string> lines(const std::vector<Finding> &findings, const engin
 {
     std::vector<std::string> out;
     for (const Finding &f : findings)
-        out.push_back(toUtf8(findingLine(f, t)));
+        findingLines(f, t, [&out](TextView line) { out.push_back(toUtf8(line)); });
     return out;
 }
 
-std::vector<std::string> linesOfKind(const std::vector<Finding> &findings,
-                                     const engine::SyllableTable &t, FindingKind kind)
+// The report's lines that start with this word.
+std::vector<std::string> linesOf(const std::vector<Finding> &findings,
+                                 const engine::SyllableTable &t, const std::string &word)
 {
-    std::vector<Finding> some;
-    std::copy_if(findings.begin(), findings.end(), std::back_inserter(some),
-                 [&](const Finding &f) { return f.kind == kind; });
-    return lines(some, t);
+    std::vector<std::string> some;
+    for (const std::string &line : lines(findings, t))
+        if (line.compare(0, word.size() + 1, word + "\t") == 0)
+            some.push_back(line);
+    return some;
 }
+
+// A line without its last field (a look-alike's code points, checked once on their own).
+std::string withoutLastField(const std::string &line) { return line.substr(0, line.rfind('\t')); }
 
 // ---- Left out -----------------------------------------------------------------------------
 
@@ -136,8 +142,8 @@ TEST_P(LeftOut, NamesEveryReason)
     std::vector<std::string> expected;
     if (*c.reasons)
         expected.push_back(std::string("left-out\t1\t") + c.reasons);
-    EXPECT_EQ(linesOfKind(checkData(t, o), t, FindingKind::LeftOut), expected);
-    EXPECT_EQ(lines(leftOutRecords(t, o), t), expected);
+    EXPECT_EQ(linesOf(checkData(t, o), t, "left-out"), expected);
+    EXPECT_EQ(linesOf(leftOutRecords(t, o), t, "left-out"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeftOut, ::testing::ValuesIn(leftOutCases),
@@ -176,7 +182,7 @@ TEST(LeftOutAgainstSort, SameRecordsAsStepFour)
         const auto out = leftOutRecords(s.table, s.orders);
         std::set<std::size_t> left;
         for (const Finding &f : out)
-            left.insert(f.records[0]);
+            left.insert(f.records.begin(), f.records.end());
         for (std::size_t r = 0; r < n; ++r)
             if (!left.count(r))
                 kept.insert(Text(s.table.ids[r]));
@@ -205,11 +211,15 @@ const LookAlikeCase lookAlikeCases[] = {
     {"FullWidthLetter", {"kʰ", "ｋʰ"}, {"kʰ|ｋʰ"}},
     {"MathLetter", {"a", "𝐚"}, {"a|𝐚"}},
     {"SuperscriptAgainstPlain", {"kʰ", "kh"}, {"kʰ|kh"}},
-    {"ModifierW", {"kʷ", "kw"}, {"kʷ|kw"}},
     {"SuperscriptDigits", {"55", "⁵⁵"}, {"55|⁵⁵"}},
-    {"ToneLetterLevel", {"55", "˥"}, {"55|˥"}},
     {"ToneLetterOneDigit", {"5", "˥"}, {"5|˥"}},
-    {"ToneLetterBothReadings", {"5", "55", "˥"}, {"5|˥", "55|˥"}},
+    {"ToneLettersLevel", {"55", "˥˥", "33", "˧˧"}, {"55|˥˥", "33|˧˧"}},
+    // Aspiration however it is written, after a stop or an affricate.
+    {"AspirationMarks",
+     {"pʰ", "p'", "p‘", "p’", "pʻ", "ph"},
+     {"pʰ|p'", "pʰ|p‘", "pʰ|p’", "pʰ|pʻ", "pʰ|ph", "p'|p‘", "p'|p’", "p'|pʻ", "p'|ph", "p‘|p’",
+      "p‘|pʻ", "p‘|ph", "p’|pʻ", "p’|ph", "pʻ|ph"}},
+    {"AspiratedAffricate", {"tɕʰ", "tɕh", "tsʰ", "ts'"}, {"tɕʰ|tɕh", "tsʰ|ts'"}},
     {"ToneLetters", {"˥˩", "51", "˨˩", "21"}, {"˥˩|51", "˨˩|21"}},
     {"FullWidthDigits", {"33", "３３"}, {"33|３３"}},
     {"Precomposed", {"\u1EBD", "e\u0303"}, {"\u1EBD|e\u0303"}},
@@ -232,7 +242,17 @@ const LookAlikeCase lookAlikeCases[] = {
     {"IpaSkeletonTwins", {"ɣ", "y", "ʋ", "u", "ɯ", "w", "m", "rn", "ǀ", "l"}, {}},
     {"ToneLengths", {"5", "55", "2", "22", "3", "33"}, {}},
     {"AspiratedAgainstPlain", {"ts", "tsʰ", "k", "kʷ", "kʷʰ"}, {}},
-    {"ZeroInitialSigns", {"Ø", "0", "∅"}, {}},
+    // In a final these are no zero initial (an initial's are tested with the initials).
+    {"ZeroSignsInAFinal", {"Ø", "0", "∅"}, {}},
+    // A lone tone letter is a tone of its own, as 5 is beside 55.
+    {"LoneToneLetters", {"˥", "˥˥", "˧", "˧˧", "˨", "˨˨"}, {}},
+    // Modifier letters mark phonetic detail, not a compatibility form of their base letter.
+    {"ModifierLetters",
+     {"aⁿ", "an", "kʷ", "kw", "tʲ", "tj", "ɣˠ", "ɣɣ", "aˤ", "aʕ", "ɦʱ", "ɦɦ", "ᵐb", "mb", "ᵑg",
+      "ŋg"},
+     {}},
+    // h after a vowel or a fricative is no aspiration.
+    {"PlainH", {"ah", "a", "sh", "s", "xh", "x"}, {}},
     {"SyllabicMarks", {"m", "m̩", "ŋ̍", "ŋ̩"}, {}},
     {"SinologicalLetters", {"ȵ", "ɲ", "n", "ȶ", "t", "ȡ", "d", "ȴ", "l", "ɿ", "ʅ"}, {}},
     {"WuFinals",
@@ -258,10 +278,14 @@ TEST_P(LookAlike, FindsExactlyTheTwins)
         const std::string v1 = pair.substr(0, pair.find('|'));
         const std::string v2 = pair.substr(pair.find('|') + 1);
         const auto at = std::find(c.values.begin(), c.values.end(), v2) - c.values.begin();
-        expected.push_back("look-alike\tfinal\t" + v1 + "\t" + v2 + "\t" + std::to_string(at + 1));
+        const auto first = std::find(c.values.begin(), c.values.end(), v1) - c.values.begin();
+        expected.push_back("look-alike\tfinal\t" + v1 + "\t" + v2 + "\t" +
+                           std::to_string(first + 1) + "\t" + std::to_string(at + 1));
     }
     const auto findings = checkData(t, allValuesListed(t));
-    EXPECT_EQ(linesOfKind(findings, t, FindingKind::LookAlike), expected);
+    std::vector<std::string> found = linesOf(findings, t, "look-alike");
+    std::transform(found.begin(), found.end(), found.begin(), withoutLastField);
+    EXPECT_EQ(found, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LookAlike, ::testing::ValuesIn(lookAlikeCases),
@@ -279,14 +303,21 @@ TEST(LookAlikeRecords, EachInventoryNamedAndSecondValueRecordsCapped)
     for (int i = 0; i < 20; ++i)
         ids += (i ? "," : "") + std::to_string(100 + i);
     // Ordered by VALUE1's first record; at one record, initial before final before tone.
-    EXPECT_EQ(linesOfKind(findings, t, FindingKind::LookAlike),
-              (std::vector<std::string>{"look-alike\tinitial\tts\tʦ\t" + ids,
-                                        "look-alike\tfinal\ta\tа\t200",
-                                        "look-alike\ttone\t55\t⁵⁵\t200"}));
+    // Each value's records (at most twenty each) and the code points that tell them apart.
+    std::string plainIds = "1";  // the first twenty records of a and of 55
+    for (int i = 0; i < 19; ++i)
+        plainIds += "," + std::to_string(100 + i);
+    EXPECT_EQ(
+        linesOf(findings, t, "look-alike"),
+        (std::vector<std::string>{
+            "look-alike\tinitial\tts\tʦ\t1,200\t" + ids + "\tU+0074 U+0073 / U+02A6",
+            "look-alike\tfinal\ta\tа\t" + plainIds + "\t200\tU+0061 / U+0430",
+            "look-alike\ttone\t55\t⁵⁵\t" + plainIds + "\t200\tU+0035 U+0035 / U+2075 U+2075"}));
     const Finding &initial = findings.front();
     EXPECT_EQ(initial.value1Count, 2u);
     EXPECT_EQ(initial.value2Count, 25u);
-    EXPECT_EQ(initial.records.size(), 1 + lookAlikeRecordLimit);
+    EXPECT_EQ(initial.value1Records, 2u);
+    EXPECT_EQ(initial.records.size(), 2 + lookAlikeRecordLimit);
 }
 
 // Hundreds of values that differ only in invisible characters: each is named once, with the
@@ -301,9 +332,135 @@ TEST(LookAlikeRecords, LargeGroupPairsEachValueWithTheFirst)
         rows.push_back({std::to_string(k + 1), "字", "p", value, "1"});
     }
     const auto t = tableOf(rows);
-    const auto found = linesOfKind(checkData(t, allValuesListed(t)), t, FindingKind::LookAlike);
+    const auto found = linesOf(checkData(t, allValuesListed(t)), t, "look-alike");
     ASSERT_EQ(found.size(), 299u);
-    EXPECT_EQ(found.front(), "look-alike\tfinal\ta\ta\u200B\t2");
+    EXPECT_EQ(withoutLastField(found.front()), "look-alike\tfinal\ta\ta\u200B\t1\t2");
+}
+
+// The initials' own look-alikes: the signs of the zero initial are one initial there.
+TEST(LookAlikeInitials, ZeroInitialSignsAreOneInitial)
+{
+    const std::vector<std::string> signs = {"Ø", "ø", "0", "∅", "Ǿ", "零"};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < signs.size(); ++i)
+        rows.push_back({std::to_string(i + 1), "字", signs[i], "a", "1"});
+    const auto t = tableOf(rows);
+    const auto found = linesOf(checkData(t, allValuesListed(t)), t, "look-alike");
+    // Every pair of the six, each sign named; none of them is a letter from outside the IPA.
+    EXPECT_EQ(found.size(), 15u);
+    EXPECT_EQ(withoutLastField(found.front()), "look-alike\tinitial\tØ\tø\t1\t2");
+    EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "non-ipa"), std::vector<std::string>{});
+}
+
+// ---- Letters from outside the IPA, blank initials, empty characters ---------------------
+
+struct NonIpaCase {
+    const char *name;
+    int field;  // 2 initial, 3 final, 4 tone
+    const char *value;
+    const char *expected;  // the non-ipa line's inventory, value and likely IPA; "" for none
+};
+
+const NonIpaCase nonIpaCases[] = {
+    {"GreekEpsilon", 3, "ε", "final\tε\tɛ"},
+    {"GreekInAFinal", 3, "iεn", "final\tiεn\tiɛn"},
+    {"CapitalIForTheApicalVowel", 3, "I", "final\tI\tɿ"},
+    {"CyrillicA", 3, "аi", "final\tаi\tai"},
+    {"CyrillicInitial", 2, "х", "initial\tх\tx"},
+    {"FullWidthLetter", 2, "ｋʰ", "initial\tｋʰ\tkʰ"},
+    {"NoLikelyLetter", 3, "aж", "final\taж\t"},
+    {"TurnedE", 3, "ǝn", "final\tǝn\tən"},
+    {"CapitalisedOpenE", 3, "Ɛ", "final\tƐ\tɛ"},
+    {"CapitalisedEng", 2, "Ŋ", "initial\tŊ\tŋ"},
+    // The IPA and its sinological extensions.
+    {"IpaVowels", 3, "ɛɔəɐɿʅʮ", ""},
+    {"SinologicalCapitals", 3, "A", ""},
+    {"SinologicalE", 3, "iE", ""},
+    {"Palatals", 2, "ȶʰ", ""},
+    {"GreekOfTheIpa", 2, "β", ""},
+    {"ZeroInitialSigns", 2, "Ǿ", ""},
+    {"ZeroInitialHan", 2, "零", ""},
+    // Han characters name categories (端, 一東), and tones may be named so too.
+    {"CategoryInitial", 2, "端", ""},
+    {"CategoryFinal", 3, "三C東", ""},
+    {"ToneNamedInHan", 4, "阴平", ""},
+    {"ToneGreek", 4, "ε", ""},
+};
+
+class NonIpa : public ::testing::TestWithParam<NonIpaCase> {};
+
+TEST_P(NonIpa, NamesTheLetterWithItsLikelyIpa)
+{
+    const NonIpaCase &c = GetParam();
+    Row row = {"1", "字", "p", "a", "55"};
+    row[c.field] = c.value;
+    const auto t = tableOf({row, {"2", "字", "p", "a", "55"}});
+    std::vector<std::string> expected;
+    if (*c.expected)
+        expected.push_back(std::string("non-ipa\t") + c.expected);
+    std::vector<std::string> found = linesOf(checkData(t, allValuesListed(t)), t, "non-ipa");
+    // Without the code points, the count and the IDs.
+    for (std::string &line : found)
+        for (int k = 0; k < 3; ++k)
+            line = withoutLastField(line);
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NonIpa, ::testing::ValuesIn(nonIpaCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A value used throughout is one finding with its count and first records.
+TEST(NonIpaRecords, OneFindingPerValue)
+{
+    std::vector<Row> rows;
+    std::string ids;
+    for (int i = 1; i <= 47; ++i) {
+        rows.push_back({std::to_string(i), "字", "k", "ε", "55"});
+        if (i <= 20)
+            ids += (i > 1 ? "," : "") + std::to_string(i);
+    }
+    const auto t = tableOf(rows);
+    EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "non-ipa"),
+              std::vector<std::string>{"non-ipa\tfinal\tε\tɛ\tU+03B5\t47\t" + ids});
+}
+
+// An initial of blanks alone prints as nothing; the table's own zero initial is suggested.
+TEST(BlankInitial, SuggestsTheTablesZeroInitial)
+{
+    const struct {
+        const char *name;
+        std::vector<Row> rows;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"IdeographicSpace",
+         {{"1", "一", "\u3000", "a", "1"}, {"2", "二", "p", "a", "1"}},
+         {"blank-initial\tU+3000\tØ\t1\t1"}},
+        {"NoBreakSpaceBesideZero",
+         {{"1", "一", "0", "a", "1"},
+          {"2", "二", "\u00A0", "a", "1"},
+          {"3", "三", "\u00A0", "a", "1"},
+          {"4", "四", "0", "a", "2"}},
+         {"blank-initial\tU+00A0\t0\t2\t2,3"}},
+        {"ZeroWidth", {{"1", "一", "\u200B", "a", "1"}}, {"blank-initial\tU+200B\tØ\t1\t1"}},
+        {"Visible", {{"1", "一", "p\u3000", "a", "1"}}, {}},
+    };
+    for (const auto &c : cases) {
+        const auto t = tableOf(c.rows);
+        EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "blank-initial"), c.expected)
+            << c.name;
+    }
+}
+
+// An empty 字目 is sorted and then left out of the syllabary without a word: it is reported,
+// with □ to write for a character not known.
+TEST(EmptyCharacter, ReportedWithThePlaceholder)
+{
+    const auto t = tableOf(
+        {{"1", "", "p", "a", "1"}, {"2", "\u3000", "p", "a", "2"}, {"3", "一", "p", "a", "3"}});
+    const auto findings = checkData(t, allValuesListed(t));
+    EXPECT_EQ(linesOf(findings, t, "empty-character"),
+              (std::vector<std::string>{"empty-character\t1\t□", "empty-character\t2\t□"}));
+    EXPECT_EQ(linesOf(findings, t, "character"), std::vector<std::string>{});
 }
 
 // ---- Duplicate ----------------------------------------------------------------------------
@@ -323,7 +480,7 @@ const DuplicateCase duplicateCases[] = {
       {"2", "乙", "j", "yt", "2"},
       {"3", "一", "j", "ɐt", "5"},
       {"4", "一", "j", "ɐt", "5"}},
-     {"duplicate\t1\t3", "duplicate\t1\t4"}},
+     {"duplicate\t1\t3,4"}},
     {"OrderedByFirstRecord",
      {{"1", "乙", "j", "yt", "2"},
       {"2", "一", "j", "ɐt", "5"},
@@ -340,15 +497,45 @@ const DuplicateCase duplicateCases[] = {
     {"SameIdNotNeeded",
      {{"7", "一", "j", "ɐt", "5"}, {"7", "一", "j", "ɐt", "5"}},
      {"duplicate\t7\t7"}},
+    // A sign for an unknown character stands for two unknown words, never one entered twice.
+    {"UnknownCharacterSigns",
+     {{"1", "□", "j", "ɐt", "5"},
+      {"2", "□", "j", "ɐt", "5"},
+      {"3", "○", "j", "ɐt", "5"},
+      {"4", "○", "j", "ɐt", "5"},
+      {"5", "〇", "j", "ɐt", "5"},
+      {"6", "〇", "j", "ɐt", "5"},
+      {"7", "□-", "j", "ɐt", "5"},
+      {"8", "□-", "j", "ɐt", "5"}},
+     {}},
+    {"EmptyCharacters", {{"1", "", "j", "ɐt", "5"}, {"2", "", "j", "ɐt", "5"}}, {}},
+    {"MarkedReadingsDiffer", {{"1", "行-", "h", "aŋ", "21"}, {"2", "行=", "h", "aŋ", "21"}}, {}},
 };
 
 class Duplicate : public ::testing::TestWithParam<DuplicateCase> {};
 
-TEST_P(Duplicate, PairsEachRepeatWithTheFirst)
+TEST_P(Duplicate, NamesEveryRecordOfTheReading)
 {
     const auto t = tableOf(GetParam().rows);
-    EXPECT_EQ(linesOfKind(checkData(t, allValuesListed(t)), t, FindingKind::Duplicate),
-              GetParam().expected);
+    EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "duplicate"), GetParam().expected);
+}
+
+// A reading entered a hundred times is one finding of its hundred records.
+TEST(DuplicateGroup, OneFindingPerReading)
+{
+    std::vector<Row> rows;
+    std::string others;
+    for (int i = 0; i < 100; ++i) {
+        rows.push_back({std::to_string(i + 1), "一", "j", "ɐt", "5"});
+        rows.push_back({std::to_string(1000 + i), "乙", "j", "yt", "2"});
+        if (i > 0)
+            others += (i > 1 ? "," : "") + std::to_string(i + 1);
+    }
+    const auto t = tableOf(rows);
+    const auto findings = checkData(t, allValuesListed(t));
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].records.size(), 100u);
+    EXPECT_EQ(linesOf(findings, t, "duplicate").front(), "duplicate\t1\t" + others);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Duplicate, ::testing::ValuesIn(duplicateCases),
@@ -369,10 +556,21 @@ const CharacterCase characterCases[] = {
     {"IdeographicZero", "〇", false},
     {"VariationSequence", "葛\U000E0100", false},
     {"HanWithCombiningMark", "字\u0332", false},
-    {"Empty", "", false},
+    {"Empty", "", false},  // an empty-character finding, not this kind
+    // The marks and notes that the documents set are no fault.
+    {"ColloquialMark", "行-", false},
+    {"LiteraryMark", "行=", false},
+    {"Note", "一(文)", false},
+    {"FullWidthNote", "行（姓）", false},
+    {"BraceNote", "长{长短}", false},
+    {"MarkBeforeNote", "行=（姓）", false},
+    {"PlaceholderWithNote", "□(语气词)", false},
+    // What the mark rules do not read is.
+    {"TwoHanWithMark", "一二-", true},
+    {"UnclosedNote", "一(文", true},
+    {"NoteAlone", "(文)", true},
     {"TwoHan", "一二", true},
     {"TwoPlaceholders", "□□", true},
-    {"Parentheses", "一(文)", true},
     {"FullWidthParentheses", "（一）", true},
     {"CornerBrackets", "【白】", true},
     {"Digit", "一1", true},
@@ -401,7 +599,7 @@ TEST_P(CharacterField, FlagsNotesNotCharacters)
             shown.replace(shown.size() - 1, 1, "\u2409");  // a TAB is written as its picture
         expected.push_back(std::string("character\t1\t") + shown);
     }
-    EXPECT_EQ(linesOfKind(checkData(t, allValuesListed(t)), t, FindingKind::Character), expected);
+    EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "character"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CharacterField, ::testing::ValuesIn(characterCases),
@@ -417,15 +615,73 @@ TEST(Report, KindsInOrderThenByFirstRecord)
         {"3", "一", "j", "ɐt", "5"},
         {"4", "丁", "ʦ", "a", "5"},
         {"5", "(注)", "", "a", "5"},
+        {"6", "", "j", "ɐt", "5"},
+        {"7", "七", "\u3000", "ɐt", "5"},
+        {"8", "八", "j", "ε", "5"},
+        {"9", "行-", "j", "ɐt", "5"},
+        {"10", "行=（姓）", "j", "ɐt", "5"},
     });
-    const auto findings = checkData(t, allValuesListed(t));
-    EXPECT_EQ(toUtf8(findingLines(findings, t)), "left-out\t2\tempty-tone\r\n"
+    CheckOptions marks;
+    marks.marks = true;
+    const auto findings = checkData(t, allValuesListed(t), marks);
+    EXPECT_EQ(toUtf8(findingLines(findings, t)), "left-out-group\ttone\t\tempty-tone\t1\r\n"
+                                                 "left-out\t2\tempty-tone\r\n"
+                                                 "left-out-group\tinitial\t\tempty-initial\t1\r\n"
                                                  "left-out\t5\tempty-initial\r\n"
-                                                 "look-alike\tinitial\tts\tʦ\t4\r\n"
+                                                 "look-alike\tinitial\tts\tʦ\t2\t4\t"
+                                                 "U+0074 U+0073 / U+02A6\r\n"
+                                                 "non-ipa\tfinal\tε\tɛ\tU+03B5\t1\t8\r\n"
+                                                 "blank-initial\tU+3000\tØ\t1\t7\r\n"
                                                  "duplicate\t1\t3\r\n"
                                                  "character\t2\t一二\r\n"
-                                                 "character\t5\t(注)");
+                                                 "character\t5\t(注)\r\n"
+                                                 "empty-character\t6\t□\r\n"
+                                                 "marks\tcolloquial\t1\r\n"
+                                                 "marks\tliterary\t1\r\n"
+                                                 "marks\tnote\t1");
+    // Without the switch the recognised marks are not reported at all.
+    EXPECT_EQ(linesOf(checkData(t, allValuesListed(t)), t, "marks"), std::vector<std::string>{});
     EXPECT_EQ(findingLines({}, t), Text());
+}
+
+// Records left out are grouped by their first reason and its value, each group followed by
+// its records with all their reasons.
+TEST(Report, LeftOutGroupedByValueAndReason)
+{
+    const auto t = tableOf({
+        {"1", "一", "j", "ɐt", "5"},
+        {"2", "乙", "w", "ɐt", "5"},
+        {"3", "丁", "j", "at", "9"},
+        {"4", "七", "w", "", "5"},
+        {"5", "九", "", "at", "5"},
+        {"6", "了", "j", "at", "5"},
+        {"7", "人", "w", "ɐt", "5"},
+    });
+    engine::OrderLists o;
+    o.initialOrder = listOf("j");
+    o.finalOrder = listOf("ɐt");
+    o.toneOrder = listOf("5");
+    EXPECT_EQ(lines(leftOutRecords(t, o), t),
+              (std::vector<std::string>{
+                  "left-out-group\tinitial\tw\tinitial-not-in-order\t2",
+                  "left-out\t2\tinitial-not-in-order",
+                  "left-out\t7\tinitial-not-in-order",
+                  "left-out-group\tfinal\tat\tfinal-not-in-order\t2",
+                  "left-out\t3\tfinal-not-in-order,tone-not-in-order",
+                  "left-out\t6\tfinal-not-in-order",
+                  "left-out-group\tfinal\t\tempty-final\t1",
+                  "left-out\t4\tempty-final,initial-not-in-order",
+                  "left-out-group\tinitial\t\tempty-initial\t1",
+                  "left-out\t5\tempty-initial,final-not-in-order",
+              }));
+}
+
+// Values that print alike are told apart by their code points, beyond U+FFFF too.
+TEST(Report, CodePoints)
+{
+    EXPECT_EQ(toUtf8(codePoints(u"t\u0255\u02B0")), "U+0074 U+0255 U+02B0");
+    EXPECT_EQ(toUtf8(codePoints(u"\U0001D41A")), "U+1D41A");
+    EXPECT_EQ(toUtf8(codePoints(u"")), "");
 }
 
 TEST(Report, ControlCharactersStayInsideTheirField)
@@ -569,6 +825,36 @@ void plant(std::string &tsv, const std::string &id, int field, const std::string
     tsv.replace(begin, end - begin, rebuilt);
 }
 
+// The IDs of the first twenty records whose field (2 initial, 3 final, 4 tone) is value.
+std::string firstIds(const engine::SyllableTable &t, int field, const std::u16string &value)
+{
+    const engine::KeyColumn &column = field == 2 ? t.initials : field == 3 ? t.finals : t.tones;
+    std::string ids;
+    for (std::size_t r = 0, n = 0; r < t.size() && n < lookAlikeRecordLimit; ++r)
+        if (column[r] == value)
+            ids += (n++ ? "," : "") + toUtf8(t.ids[r]);
+    return ids;
+}
+
+// A look-alike line without its code points, a non-IPA line without its code points, count
+// and IDs: what a planted fault decides.
+std::string essential(const std::string &line)
+{
+    std::vector<std::string> f;
+    for (std::size_t p = 0;;) {
+        const std::size_t tab = line.find('\t', p);
+        f.push_back(line.substr(p, tab == std::string::npos ? tab : tab - p));
+        if (tab == std::string::npos)
+            break;
+        p = tab + 1;
+    }
+    if (f[0] == "look-alike")
+        return f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + f[3] + "\t" + f[5];
+    if (f[0] == "non-ipa")
+        return f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + f[3];
+    return line;
+}
+
 TEST(BuiltInDatabase, EveryPlantedFaultFoundAndNothingElse)
 {
     std::string tsv = builtInTsv();
@@ -579,35 +865,63 @@ TEST(BuiltInDatabase, EveryPlantedFaultFoundAndNothingElse)
     plant(tsv, "50", 4, "⁵⁵");        // superscript tone digits
     plant(tsv, "60", 3, "аi");        // Cyrillic а
     plant(tsv, "70", 2, "kh");        // plain h for ʰ
-    plant(tsv, "80", 1, "一（又）");  // a note in the character field
+    plant(tsv, "80", 1, "（又）一");  // a note before the character, which no rule reads
+    plant(tsv, "85", 1, "仁（又）");  // a note as the documents set it: no fault
+    plant(tsv, "90", 3, "εk");        // Greek ε for ɛ
+    plant(tsv, "100", 2, "\u3000");   // an ideographic space for the zero initial
+    plant(tsv, "110", 1, "");         // no character
+    plant(tsv, "120", 2, "0");        // another sign of the zero initial
+    plant(tsv, "130", 2, "pʻ");       // aspiration with a turned comma
+    plant(tsv, "132", 1, "□");        // two unknown words of one reading: no fault
     tsv += "90001\t一\tj\tɐt\t5\n";   // record 1 entered twice
+    tsv += "90002\t□\ttsʰ\tɛk\t3\n";
     const auto t = loadTsv(tsv);
-    std::string plainAng;  // the first twenty records of the plain aŋ
-    for (std::size_t r = 0, n = 0; r < t.size() && n < 20; ++r)
-        if (t.finals[r] == u"aŋ")
-            plainAng += (n++ ? "," : "") + toUtf8(t.ids[r]);
     // The orders as a user would keep them: the built-in inventories, not the twins.
     const auto clean = allValuesListed(loadTsv(builtInTsv()));
     const auto findings = checkData(t, clean);
-    const std::string text = toUtf8(findingLines(findings, t));
-    // Record 40 comes before the first plain aŋ, so its twin is the value that occurs first.
-    EXPECT_EQ(text, "left-out\t10\tempty-initial\r\n"
-                    "left-out\t20\tempty-final\r\n"
-                    "left-out\t30\tinitial-not-in-order\r\n"
-                    "left-out\t40\tfinal-not-in-order\r\n"
-                    "left-out\t50\ttone-not-in-order\r\n"
-                    "left-out\t60\tfinal-not-in-order\r\n"
-                    "left-out\t70\tinitial-not-in-order\r\n"
-                    "look-alike\ttone\t55\t⁵⁵\t50\r\n"
-                    "look-alike\tinitial\ttsʰ\tʦʰ\t30\r\n"
-                    "look-alike\tfinal\tai\tаi\t60\r\n"
-                    "look-alike\tfinal\taŋ\u00A0\taŋ\t" +
-                        plainAng +
-                        "\r\n"
-                        "look-alike\tinitial\tkʰ\tkh\t70\r\n"
-                        "duplicate\t1\t90001\r\n"
-                        "character\t80\t一（又）")
-        << text;
+    std::multiset<std::string> found;
+    for (const std::string &line : lines(findings, t))
+        found.insert(essential(line));
+    const std::multiset<std::string> expected = {
+        "left-out-group\tinitial\t\tempty-initial\t1",
+        "left-out\t10\tempty-initial",
+        "left-out-group\tfinal\t\tempty-final\t1",
+        "left-out\t20\tempty-final",
+        "left-out-group\tinitial\tʦʰ\tinitial-not-in-order\t1",
+        "left-out\t30\tinitial-not-in-order",
+        "left-out-group\tfinal\taŋ\u00A0\tfinal-not-in-order\t1",
+        "left-out\t40\tfinal-not-in-order",
+        "left-out-group\ttone\t⁵⁵\ttone-not-in-order\t1",
+        "left-out\t50\ttone-not-in-order",
+        "left-out-group\tfinal\tаi\tfinal-not-in-order\t1",
+        "left-out\t60\tfinal-not-in-order",
+        "left-out-group\tinitial\tkh\tinitial-not-in-order\t1",
+        "left-out\t70\tinitial-not-in-order",
+        "left-out-group\tfinal\tεk\tfinal-not-in-order\t1",
+        "left-out\t90\tfinal-not-in-order",
+        "left-out-group\tinitial\t\u3000\tinitial-not-in-order\t1",
+        "left-out\t100\tinitial-not-in-order",
+        "left-out-group\tinitial\t0\tinitial-not-in-order\t1",
+        "left-out\t120\tinitial-not-in-order",
+        "left-out-group\tinitial\tpʻ\tinitial-not-in-order\t1",
+        "left-out\t130\tinitial-not-in-order",
+        "look-alike\ttone\t55\t⁵⁵\t50",
+        "look-alike\tinitial\ttsʰ\tʦʰ\t30",
+        "look-alike\tfinal\tai\tаi\t60",
+        // Record 40 comes before the first plain aŋ, so its twin is the value that occurs first.
+        "look-alike\tfinal\taŋ\u00A0\taŋ\t" + firstIds(t, 3, u"aŋ"),
+        "look-alike\tinitial\tkʰ\tkh\t70",
+        "look-alike\tfinal\tεk\tɛk\t" + firstIds(t, 3, u"ɛk"),
+        "look-alike\tinitial\tØ\t0\t120",
+        "look-alike\tinitial\tpʰ\tpʻ\t130",
+        "non-ipa\tfinal\tаi\tai",
+        "non-ipa\tfinal\tεk\tɛk",
+        "blank-initial\tU+3000\tØ\t1\t100",
+        "duplicate\t1\t90001",
+        "character\t80\t（又）一",
+        "empty-character\t110\t□",
+    };
+    EXPECT_EQ(found, expected);
 }
 
 // Generated tables over a Mandarin-like inventory that holds the vowel pairs that must never
@@ -625,12 +939,13 @@ TEST(GeneratedTables, PlantedFaultsFoundAndNothingElse)
         int field;
         const char *clean;
         const char *twin;
+        const char *likelyIpa = nullptr;  // for a twin with a letter from outside the IPA
     };
     const std::vector<Twin> twins = {
-        {2, "tsʰ", "ʦʰ"},  {2, "tɕ", "ʨ"},   {2, "k", "k\u200B"},   {2, "pʰ", "ph"},
-        {2, "x", "х"},     {3, "a", "а"},    {3, "aŋ", "aŋ\u00A0"}, {3, "m̩", "\u0329m"},
-        {3, "ɛ", "ε"},     {3, "an", "ａn"}, {4, "55", "⁵⁵"},       {4, "51", "˥˩"},
-        {4, "35", "３５"},
+        {2, "tsʰ", "ʦʰ"},      {2, "tɕ", "ʨ"},      {2, "k", "k\u200B"}, {2, "pʰ", "ph"},
+        {2, "tɕʰ", "tɕ‘"},     {2, "Ø", "∅"},       {2, "x", "х", "x"},  {3, "a", "а", "a"},
+        {3, "aŋ", "aŋ\u00A0"}, {3, "m̩", "\u0329m"}, {3, "ɛ", "ε", "ɛ"},  {3, "an", "ａn", "an"},
+        {4, "55", "⁵⁵"},       {4, "51", "˥˩"},     {4, "35", "３５"},
     };
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
@@ -663,14 +978,21 @@ TEST(GeneratedTables, PlantedFaultsFoundAndNothingElse)
             // The Cyrillic а shares its confusable skeleton with ɑ as well as with a.
             if (std::string(t.twin) == "а")
                 expected.insert("look-alike\tfinal\tɑ\tа\t" + rows[r][0]);
+            // A letter from elsewhere is named with the IPA letter it stands for.
+            if (t.likelyIpa)
+                expected.insert(std::string("non-ipa\t") + inventory + "\t" + t.twin + "\t" +
+                                t.likelyIpa);
             const char *reason = t.field == 2   ? "initial-not-in-order"
                                  : t.field == 3 ? "final-not-in-order"
                                                 : "tone-not-in-order";
             expected.insert("left-out\t" + rows[r][0] + "\t" + reason);
+            expected.insert(std::string("left-out-group\t") + inventory + "\t" + t.twin + "\t" +
+                            reason + "\t1");
         }
         const std::size_t blank = spots[next++];
         rows[blank][2] = "";
         expected.insert("left-out\t" + rows[blank][0] + "\tempty-initial");
+        expected.insert("left-out-group\tinitial\t\tempty-initial\t1");
         const std::size_t repeat = spots[next++];
         const std::size_t original = spots[next++];
         for (int f = 1; f < 5; ++f)
@@ -678,15 +1000,24 @@ TEST(GeneratedTables, PlantedFaultsFoundAndNothingElse)
         const auto [first, second] = std::minmax(original, repeat);
         expected.insert("duplicate\t" + rows[first][0] + "\t" + rows[second][0]);
         const std::size_t note = spots[next++];
-        rows[note][1] = "字(白)";
-        expected.insert("character\t" + rows[note][0] + "\t字(白)");
+        rows[note][1] = "字白";
+        expected.insert("character\t" + rows[note][0] + "\t字白");
+        // Marks and notes as the documents set them, and unknown characters, raise nothing.
+        rows[spots[next++]][1] = "字(白)";
+        rows[spots[next++]][1] = "字-";
+        const std::size_t unknown = spots[next++];
+        rows[unknown][1] = "□";
+        const std::size_t unknownAgain = spots[next++];
+        for (int f = 1; f < 5; ++f)
+            rows[unknownAgain][f] = rows[unknown][f];
 
         const auto t = tableOf(rows);
         engine::OrderLists orders;
         orders.initialOrder = fromUtf8Column(initials);
         orders.finalOrder = fromUtf8Column(finals);
         orders.toneOrder = fromUtf8Column(tones);
-        const auto found = lines(checkData(t, orders), t);
+        std::vector<std::string> found = lines(checkData(t, orders), t);
+        std::transform(found.begin(), found.end(), found.begin(), essential);
         EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected) << "seed " << seed;
         EXPECT_EQ(found.size(), expected.size()) << "seed " << seed;
     }
@@ -702,7 +1033,9 @@ TEST(LargeTableCorpus, NoLookAlikeAmongItsValues)
         TONGYIN_SKIP_TEST(path.string() + " is absent");
     const auto t = loadTsv(test::readFile(path));
     const auto findings = checkData(t, allValuesListed(t));
-    EXPECT_EQ(linesOfKind(findings, t, FindingKind::LookAlike), std::vector<std::string>{});
+    EXPECT_EQ(linesOf(findings, t, "look-alike"), std::vector<std::string>{});
+    // Its Middle Chinese categories are Han names, not letters from outside the IPA.
+    EXPECT_EQ(linesOf(findings, t, "non-ipa"), std::vector<std::string>{});
 }
 
 }  // namespace

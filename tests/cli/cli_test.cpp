@@ -64,11 +64,17 @@ TEST_F(Cli, AnalyseOrdersSortVertical)
     EXPECT_EQ(r.status, exitDone);
     EXPECT_EQ(r.out, "ID,字目,声,韵,调\n4,搭,t,a,55\n1,巴,p,a,55\n2,疤,p,a,55\n3,爸,p,a,21\n"
                      "5,低,t,ɐi,55\n7,悲,p,ei,55\n6,鼻,p,ei,22\n");
-    EXPECT_EQ(r.err, "排序成功，字表共包含字目的个数为：7\n");
+    // The records left out, how many and why, as step 4's details say it.
+    EXPECT_EQ(r.err, "排序成功，字表共包含字目的个数为：7\n"
+                     "有 1 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
+                     "声母不在声母排序中：1 条（s）\n声调不在声调排序中：1 条（33）\n");
 
     r = run({"--tsv", t, "vertical", "--finals", "a", "--crlf"});
     EXPECT_EQ(r.out, "a\r\n\r\np[55]巴疤[21]爸\r\nt[55]搭\r\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "有 4 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
+                     "韵母不在韵母排序中：4 条（ɐi、ei）\n");
+    r = run({"--tsv", t, "vertical"});
+    EXPECT_EQ(r.err, "") << "nothing left out, nothing said";
 
     r = run({"--tsv", t, "vertical", "--finals", "a", "--mode", "0", "--vertical-mode", "2"});
     EXPECT_EQ(r.out, "p\n\na[55]巴疤[21]爸\n\nt\n\na[55]搭\n");
@@ -100,7 +106,9 @@ TEST_F(Cli, RefusalsAndTheirStatuses)
     r = run({"--tsv", tsv("t.tsv"), "vertical", "--tones", "99"});
     EXPECT_EQ(r.status, exitRefused);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "您还没有排序同音字汇，不能进行这步操作！\n");
+    EXPECT_EQ(r.err, "有 8 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
+                     "声调不在声调排序中：8 条（55、21、22、33）\n"
+                     "您还没有排序同音字汇，不能进行这步操作！\n");
 }
 
 // A failed opening prints the fixed message and, on the next line, 原因： and the reason; a
@@ -141,6 +149,49 @@ TEST_F(Cli, SourceFailures)
 
 // The reason is the reader's own: whatever it says about a damaged, password-protected or
 // encrypted file reaches the user after the fixed message.
+// A table or fields typed for the built-in data are looked up, not ignored: what a text source
+// refuses, the built-in database refuses with the same message and status.
+TEST_F(Cli, BuiltInDataRefusesAnUnknownTableOrField)
+{
+    std::string rows = "ID\tzimu\tsheng\tyun\tdiao\n";
+    for (const std::string line :
+         {"1\t巴\tp\ta\t55", "2\t疤\tp\ta\t55", "3\t爸\tp\ta\t21", "4\t搭\tt\ta\t55",
+          "5\t低\tt\tɐi\t55", "6\t鼻\tp\tei\t22", "7\t悲\tp\tei\t55", "8\t四\ts\tei\t33"})
+        rows += line + "\n";
+    test::writeMdbFromTsv(dir_ / "fangyan.mdb", u"ziyinku", rows, {u"ID"});
+    struct Case {
+        std::vector<std::string> choice;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, exitDone, ""},
+        {{"--table", "ziyinku", "--fields", "ID,zimu,sheng,yun,diao"}, exitDone, ""},
+        {{"--fields", "ID,zimu,sheng,yun,diao"}, exitDone, ""},
+        {{"--table", "nope"}, exitSourceFailed, "找不到表：nope\n"},
+        {{"--fields", "ID,zimu,sheng,nope,diao"}, exitSourceFailed, "找不到字段：nope\n"},
+        {{"--table", "ziyinku", "--fields", "ID,zimu,nope,yun,diao"},
+         exitSourceFailed,
+         "找不到字段：nope\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> builtIn = {"--builtin"}, text = {"--tsv", tsv("t.tsv")};
+        for (const std::string &a : c.choice) {
+            builtIn.push_back(a);
+            text.push_back(a == "ziyinku" ? "t" : a);
+        }
+        builtIn.push_back("analyse");
+        text.push_back("analyse");
+        const Result b = run(builtIn), t = run(text);
+        EXPECT_EQ(b.status, c.status) << ::testing::PrintToString(c.choice);
+        EXPECT_EQ(b.err, c.err) << ::testing::PrintToString(c.choice);
+        EXPECT_EQ(b.out, t.out) << ::testing::PrintToString(c.choice);
+        if (c.status == exitDone) {
+            EXPECT_EQ(b.out, " p t s\n a ɐi ei\n 55 21 22 33\n");
+        }
+    }
+}
+
 TEST_F(Cli, AccessFailuresNameTheirCause)
 {
     test::writeMdbFromTsv(dir_ / "whole.mdb", u"T", "ID\tx\n1\ta\n", {u"ID"});
@@ -228,6 +279,82 @@ TEST_F(Cli, OutOfMemoryIsAMessage)
     EXPECT_EQ(WEXITSTATUS(status), exitSourceFailed);
     EXPECT_EQ(said, "内存不足，无法完成这步操作。\n");
 #endif
+}
+
+// check writes each finding as it is found: a million empty records, each of them left out and
+// with an empty 字目, are reported within an address space that a list of their findings would
+// pass.
+TEST_F(Cli, CheckWritesItsFindingsAsItFindsThem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#else
+    constexpr std::size_t records = 1'000'000;
+    writeFile(dir_ / "empty.tsv", "ID\tzimu\tsheng\tyun\tdiao\n" + std::string(records, '\n'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap{std::size_t(384) << 20, std::size_t(384) << 20};
+        ::setrlimit(RLIMIT_AS, &cap);
+        // Counts the lines and keeps nothing.
+        struct Lines : std::streambuf {
+            std::size_t count = 0;
+            int overflow(int c) override
+            {
+                count += c == '\n';
+                return c;
+            }
+        } lines;
+        std::ostream out(&lines);
+        std::ostringstream err;
+        const int status = cli::run({"--tsv", tsv("empty.tsv"), "check"}, out, err,
+                                    dir_.path().string(), Limits{});
+        ::_exit(status == exitDone && lines.count == 2 * records + 1 ? 0 : 100 + status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the program did not end by itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100 + the status, or 100 for a wrong line count";
+#endif
+}
+
+// The 声韵配合表 has a cell for every initial and final of the orders: past the stated number
+// of cells it is refused, as text and as a document, naming the counts and the limit.
+TEST_F(Cli, CombinationsPastTheirCellsAreRefused)
+{
+    Limits limits;
+    limits.maxCombinationCells = 6;
+    const std::string t = tsv("t.tsv");
+    const std::string refused = "声韵配合表太大：声母 3 个 × 韵母 3 个，共 9 格，超过上限 6 "
+                                "格。请减少声母或韵母排序中的值。\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string leftOut = "有 1 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
+                                "韵母不在韵母排序中：1 条（ɐi）\n";
+    const Case cases[] = {
+        {{"--tsv", t, "--finals", "a ei", "combinations"}, exitDone, leftOut},
+        {{"--tsv", t, "combinations"}, exitRefused, refused},
+        {{"--tsv", t, "--finals", "a ei", "export", "--what", "combinations", "--format", "txt",
+          "--out", tsv("c.txt")},
+         exitDone,
+         leftOut + "文档已保存：" + tsv("c.txt") + "\n"},
+        {{"--tsv", t, "export", "--what", "combinations", "--format", "docx", "--out",
+          tsv("c.docx")},
+         exitRefused,
+         refused},
+    };
+    for (const Case &c : cases) {
+        const Result r = run(c.args, limits);
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err) << ::testing::PrintToString(c.args);
+        if (c.status != exitDone) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "c.docx"));
 }
 
 // A field named with a blank at its end stands beside the one without: each name given loads
@@ -330,9 +457,10 @@ TEST_F(Cli, VersionSaysWhichBuiltInDatabaseItUses)
         const std::string text = out.str();
         return text.substr(text.find('\n') + 1);
     };
-    if (!std::filesystem::exists("/usr/share/tongyin/fangyan.mdb"))
+    if (!std::filesystem::exists("/usr/share/tongyin/fangyan.mdb")) {
         EXPECT_EQ(versionLines(), "built-in database: none in " + bin.string() + "/, " +
                                       share.string() + "/, /usr/share/tongyin/\n");
+    }
     test::writeFile(share / "fangyan.mdb", "");
     EXPECT_EQ(versionLines(), "built-in database: " + (share / "fangyan.mdb").string() + "\n");
     test::writeFile(bin / "fangyan.mdb", "");
@@ -348,40 +476,58 @@ TEST_F(Cli, VersionSaysWhichBuiltInDatabaseItUses)
 }
 
 // A field table with one fault of each kind: the zero initial left blank (record 2), a
-// Cyrillic а (3), superscript tone digits (4), a reading entered twice (1 and 5), a note in the
-// character field (6), the ligature ʦ beside ts (7 and 8).
+// Cyrillic а (3), superscript tone digits (4), a reading entered twice (1 and 5), two
+// characters in one character field (6), the ligature ʦ beside ts (7 and 8).
 const char *const faultyTable = "ID\tzimu\tsheng\tyun\tdiao\n"
                                 "1\t巴\tp\ta\t55\n2\t鸦\t\ta\t55\n3\t爸\tp\tа\t21\n"
-                                "4\t搭\tt\ta\t⁵⁵\n5\t巴\tp\ta\t55\n6\t鼻(白)\tp\tei\t22\n"
+                                "4\t搭\tt\ta\t⁵⁵\n5\t巴\tp\ta\t55\n6\t鼻白\tp\tei\t22\n"
                                 "7\t悲\tʦ\tei\t55\n8\t四\tts\tei\t33\n";
 
 TEST_F(Cli, CheckPrintsOneFindingPerLine)
 {
     writeFile(dir_ / "faulty.tsv", faultyTable);
     const std::string faulty = tsv("faulty.tsv");
-    const std::string kinds = "look-alike\tfinal\ta\tа\t3\n"
-                              "look-alike\ttone\t55\t⁵⁵\t4\n"
-                              "look-alike\tinitial\tʦ\tts\t8\n"
-                              "duplicate\t1\t5\n"
-                              "character\t6\t鼻(白)\n";
+    const std::string kinds =
+        "look-alike\tfinal\ta\tа\t1,2,4,5\t3\tU+0061 / U+0430\n"
+        "look-alike\ttone\t55\t⁵⁵\t1,2,5,7\t4\tU+0035 U+0035 / U+2075 U+2075\n"
+        "look-alike\tinitial\tʦ\tts\t7\t8\tU+02A6 / U+0074 U+0073\n"
+        "non-ipa\tfinal\tа\ta\tU+0430\t1\t3\n"
+        "duplicate\t1\t5\n"
+        "character\t6\t鼻白\n";
+    // Marks and notes as the documents set them, and unknown characters entered twice: nothing
+    // by default; with --marks one line per kind.
+    writeFile(dir_ / "marked.tsv", "ID\tzimu\tsheng\tyun\tdiao\n"
+                                   "1\t行-\th\taŋ\t21\n2\t行=（姓）\th\tɐŋ\t21\n"
+                                   "3\t□\tp\ta\t55\n4\t□\tp\ta\t55\n5\t长{长短}\tts\tœŋ\t21\n"
+                                   "6\t巴\tp\ta\t55\n7\t疤\tp\ta\t21\n8\t鼻-\tp\tei\t22\n");
     const struct {
         const char *name;
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {"StepTwoOrders", {"--tsv", faulty, "check"}, "left-out\t2\tempty-initial\n" + kinds},
+        {"StepTwoOrders",
+         {"--tsv", faulty, "check"},
+         "left-out-group\tinitial\t\tempty-initial\t1\nleft-out\t2\tempty-initial\n" + kinds},
         {"ZeroInitialSign", {"--tsv", faulty, "--zero-initial", "Ø", "check"}, kinds},
         {"OrdersGiven",
          {"--tsv", faulty, "--zero-initial", " 0 ", "--initials", "0 p t", "--tones", "55 21 22",
           "check"},
-         "left-out\t4\ttone-not-in-order\nleft-out\t7\tinitial-not-in-order\n"
+         "left-out-group\ttone\t⁵⁵\ttone-not-in-order\t1\nleft-out\t4\ttone-not-in-order\n"
+         "left-out-group\tinitial\tʦ\tinitial-not-in-order\t1\n"
+         "left-out\t7\tinitial-not-in-order\n"
+         "left-out-group\tinitial\tts\tinitial-not-in-order\t1\n"
          "left-out\t8\tinitial-not-in-order,tone-not-in-order\n" +
              kinds},
         {"CleanTable", {"--tsv", tsv("t.tsv"), "check"}, ""},
         // Step 2 refuses a single record, so no box gets a text and nothing is in an order.
         {"TooFewForStepTwo",
          {"--tsv", tsv("few.tsv"), "--crlf", "check"},
+         "left-out-group\tinitial\tj\tinitial-not-in-order\t1\r\n"
          "left-out\t1\tinitial-not-in-order,final-not-in-order,tone-not-in-order\r\n"},
+        {"MarksNotFaults", {"--tsv", tsv("marked.tsv"), "check"}, ""},
+        {"MarksSummed",
+         {"--tsv", tsv("marked.tsv"), "check", "--marks"},
+         "marks\tcolloquial\t2\nmarks\tliterary\t1\nmarks\tnote\t2\n"},
     };
     for (const auto &c : cases) {
         const Result r = run(c.args);
@@ -390,6 +536,8 @@ TEST_F(Cli, CheckPrintsOneFindingPerLine)
         EXPECT_EQ(r.err, "") << c.name;
     }
     EXPECT_EQ(run({"--tsv", tsv("missing.tsv"), "check"}).status, exitSourceFailed);
+    EXPECT_EQ(run({"--tsv", faulty, "sort", "--marks"}).err,
+              usageError("--marks is only for the check command"));
 }
 
 // The zero-initial sign is read at the load, so every later step sees it.
@@ -417,50 +565,99 @@ TEST_F(Cli, TablesAndFieldsOfAPlainTextSource)
 TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
 {
     const std::string t = tsv("t.tsv");
+    // What the sort would leave out is said on stderr, as for sort.
+    const std::string leftOut = "有 1 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
+                                "声母不在声母排序中：1 条（j）\n韵母不在韵母排序中：1 条（ɐt）\n"
+                                "声调不在声调排序中：1 条（5）\n";
     const struct {
         const char *name;
         std::vector<std::string> args;
         std::string out;
+        std::string err;
     } cases[] = {
         {"InventoryStepTwoOrders",
          {"--tsv", t, "inventory"},
          "initial\tp\t5\t巴疤爸鼻\ninitial\tt\t2\t搭低\ninitial\ts\t1\t四\n"
          "final\ta\t4\t巴疤爸搭\nfinal\tɐi\t1\t低\nfinal\tei\t3\t鼻悲四\n"
-         "tone\t55\t5\t巴疤搭低\ntone\t21\t1\t爸\ntone\t22\t1\t鼻\ntone\t33\t1\t四\n"},
+         "tone\t55\t5\t巴疤搭低\ntone\t21\t1\t爸\ntone\t22\t1\t鼻\ntone\t33\t1\t四\n",
+         ""},
         // A value in no record is a row with no records; a value left out has no row.
         {"InventoryOrdersGiven",
          {"--tsv", t, "--initials", "s p", "--finals", "ei x", "--tones", "33", "--crlf",
           "inventory"},
          "initial\ts\t1\t四\r\ninitial\tp\t5\t巴疤爸鼻\r\nfinal\tei\t3\t鼻悲四\r\n"
-         "final\tx\t0\t\r\ntone\t33\t1\t四\r\n"},
+         "final\tx\t0\t\r\ntone\t33\t1\t四\r\n",
+         "有 7 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：2 "
+         "条（t）\n"
+         "韵母不在韵母排序中：5 条（a、ɐi）\n声调不在声调排序中：7 条（55、21、22）\n"},
         {"CombinationsStepTwoOrders",
          {"--tsv", t, "combinations"},
          "声\\韵\ta\tɐi\tei\np\t[55]巴[21]爸\t\t[55]悲[22]鼻\nt\t[55]搭\t[55]低\t\n"
-         "s\t\t\t[33]四\n"},
+         "s\t\t\t[33]四\n",
+         ""},
         {"CombinationsOrdersGiven",
          {"--tsv", t, "--initials", "p", "--finals", "ei a", "--tones", "22 55", "combinations"},
-         "声\\韵\tei\ta\np\t[22]鼻[55]悲\t[55]巴\n"},
+         "声\\韵\tei\ta\np\t[22]鼻[55]悲\t[55]巴\n",
+         "有 4 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：3 "
+         "条（t、s）\n"
+         "韵母不在韵母排序中：1 条（ɐi）\n声调不在声调排序中：2 条（21、33）\n"},
         {"ConventionalFromStepTwo",
          {"--tsv", t, "orders", "--conventional"},
-         " p t s\n a ɐi ei\n 55 21 22 33\n"},
+         " p t s\n a ɐi ei\n 55 21 22 33\n",
+         ""},
         {"ConventionalFromBoxes",
          {"--tsv", t, "--initials", "s  t p", "--finals", "ei   a", "--tones", "33 55",
           "--conventional", "orders"},
-         " p t s\n a ei\n 55 33\n"},
+         " p t s\n a ei\n 55 33\n",
+         ""},
         // Step 2 refuses a single record: no box has a text and no table a row.
-        {"TooFewRecords", {"--tsv", tsv("few.tsv"), "orders", "--conventional"}, "\n\n\n"},
-        {"TooFewRecordsInventory", {"--tsv", tsv("few.tsv"), "inventory"}, ""},
-        {"TooFewRecordsCombinations", {"--tsv", tsv("few.tsv"), "combinations"}, "声\\韵\n"},
+        {"TooFewRecords", {"--tsv", tsv("few.tsv"), "orders", "--conventional"}, "\n\n\n", ""},
+        {"TooFewRecordsInventory", {"--tsv", tsv("few.tsv"), "inventory"}, "", leftOut},
+        {"TooFewRecordsCombinations",
+         {"--tsv", tsv("few.tsv"), "combinations"},
+         "声\\韵\n",
+         leftOut},
     };
     for (const auto &c : cases) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, exitDone) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
     }
     EXPECT_EQ(run({"--tsv", t, "sort", "--conventional"}).err,
               usageError("--conventional is only for the orders command"));
     EXPECT_EQ(run({"--tsv", tsv("missing.tsv"), "inventory"}).status, exitSourceFailed);
+}
+
+// orders --conventional on the built-in data beside the Guangyun that the build puts there: the
+// tones by 调类 (阴平 阳平 阴上 阳上 阴去 阳去 上阴入 下阴入 阳入). Without the Guangyun, the
+// rules' order and nothing said; the initials and finals are the same either way.
+TEST_F(Cli, BuiltInTonesByCategoryWhereTheGuangyunIsAtHand)
+{
+    const std::filesystem::path build = test::buildDir();
+    for (const char *file : {"fangyan.mdb", "guangyun.tsv"})
+        if (!std::filesystem::exists(build / file))
+            GTEST_SKIP() << file << " has not been built in " << build;
+    const auto lines = [](const std::string &dir) {
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::run({"--builtin", "orders", "--conventional"}, out, err, dir), exitDone)
+            << err.str();
+        EXPECT_EQ(err.str(), "");
+        std::vector<std::string> v;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);)
+            v.push_back(line);
+        EXPECT_EQ(v.size(), 3u);
+        v.resize(3);
+        return v;
+    };
+    const std::vector<std::string> withBook = lines(build.string());
+    EXPECT_EQ(withBook[2], " 55 21 35 13 33 22 5 3 2");
+    std::filesystem::copy_file(build / "fangyan.mdb", dir_ / "fangyan.mdb");
+    const std::vector<std::string> without = lines(dir_.path().string());
+    EXPECT_EQ(without[2], " 55 13 35 22 21 33 5 2 3");
+    EXPECT_EQ(without[0], withBook[0]);
+    EXPECT_EQ(without[1], withBook[1]);
 }
 
 // On the built-in data: the lines of every command equal what the engine's tables give, and the

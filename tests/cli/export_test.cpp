@@ -1,9 +1,13 @@
 // tongyin-cli export: the document written to --out, its usage errors and refused writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "app/cli.h"
@@ -78,7 +82,9 @@ TEST_F(Export, PlainTextIsTheVerticalText)
         const Result r = run(exported);
         EXPECT_EQ(r.status, exitDone) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, engine::toUtf8(texts::exportSucceeded) + path("out.txt") + "\n");
+        // What vertical says of records left out, then the file saved.
+        EXPECT_EQ(r.err,
+                  expected.err + engine::toUtf8(texts::exportSucceeded) + path("out.txt") + "\n");
         EXPECT_EQ(readFile(dir_ / "out.txt"), expected.out) << ::testing::PrintToString(extra);
     }
 }
@@ -181,20 +187,95 @@ TEST_F(Export, RefusedWrites)
     EXPECT_EQ(readFile(dir_ / "real.txt"), "kept");
 }
 
+// Under a file-size limit the write fails with status 4 and its message, the program does not
+// end by the signal, and neither the target nor a temporary file is left.
+TEST_F(Export, AFileSizeLimitIsAFailedWrite)
+{
+    std::string text = "ID\tzimu\tsheng\tyun\tdiao\n";
+    for (int r = 1; r <= 2000; ++r)
+        text += std::to_string(r) + "\t巴\tp\ta\t55\n";
+    writeFile(dir_ / "many.tsv", text);
+    for (const char *format : {"txt", "html", "rtf", "docx", "odt"}) {
+        const std::string target = path("out.") + format;
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            const rlimit cap{8192, 8192};
+            ::setrlimit(RLIMIT_FSIZE, &cap);
+            const Result r = run({"--tsv", path("many.tsv"), "export", "--what", "list", "--format",
+                                  format, "--out", target});
+            [[maybe_unused]] const auto n = ::write(pipeEnds[1], r.err.data(), r.err.size());
+            ::_exit(r.status);
+        }
+        ::close(pipeEnds[1]);
+        std::string said;
+        char chunk[256];
+        for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, static_cast<std::size_t>(n));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << format << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), exitWriteFailed) << format;
+        EXPECT_EQ(said, engine::toUtf8(texts::exportCannotWrite) + target + "\n");
+        std::vector<std::string> left;
+        for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"many.tsv", "t.tsv"})) << format;
+    }
+}
+
+// A temporary folder that is not there (TMPDIR naming a missing folder) never ends in the
+// unexpected failure: a format is written, or the write fails naming the folder.
+TEST_F(Export, AMissingTemporaryFolderIsNamed)
+{
+    const char *was = std::getenv("TMPDIR");
+    const std::string previous = was ? was : "";
+    const std::string missing = path("absent");
+    ::setenv("TMPDIR", missing.c_str(), 1);
+    for (const char *format : {"txt", "html", "rtf", "docx", "odt", "xlsx"}) {
+        const std::string target = path("out.") + format;
+        const Result r =
+            run({"--tsv", path("t.tsv"), "export", "--format", format, "--out", target});
+        if (r.status == exitDone) {
+            EXPECT_TRUE(std::filesystem::exists(target)) << format;
+        } else {
+            EXPECT_EQ(r.status, exitWriteFailed) << format;
+            EXPECT_EQ(r.err, engine::toUtf8(texts::cliFolderUnusable) + missing + "\n") << format;
+            EXPECT_FALSE(std::filesystem::exists(target)) << format;
+        }
+    }
+    if (was)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
 // A step that refuses writes nothing.
 TEST_F(Export, RefusedStepWritesNothing)
 {
     writeFile(dir_ / "one.tsv", "ID\tzimu\tsheng\tyun\tdiao\n1\t巴\tp\ta\t55\n");
-    const std::pair<std::vector<std::string>, engine::TextView> cases[] = {
-        {{"--tsv", path("one.tsv")}, texts::sortNeedsRecords},
-        {{"--tsv", path("t.tsv"), "--initials", "x"}, texts::verticalNeedsSort},
+    const struct {
+        std::vector<std::string> source;
+        std::string leftOut;  // what is said first of the records left out
+        engine::TextView why;
+    } cases[] = {
+        {{"--tsv", path("one.tsv")}, "", texts::sortNeedsRecords},
+        {{"--tsv", path("t.tsv"), "--initials", "x"},
+         "有 8 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n声母不在声母排序中：8 "
+         "条（p、t、s）\n",
+         texts::verticalNeedsSort},
     };
-    for (const auto &[source, why] : cases) {
+    for (const auto &[source, leftOut, why] : cases) {
         std::vector<std::string> args = source;
         args.insert(args.end(), {"export", "--format", "docx", "--out", path("none.docx")});
         const Result r = run(args);
         EXPECT_EQ(r.status, exitRefused);
-        EXPECT_EQ(r.err, engine::toUtf8(why) + "\n");
+        EXPECT_EQ(r.err, leftOut + engine::toUtf8(why) + "\n");
         EXPECT_FALSE(std::filesystem::exists(dir_ / "none.docx"));
     }
 }
@@ -258,15 +339,16 @@ TEST_F(Export, InventoryAndCombinationsInEveryFormat)
         const char *cells;
         std::vector<std::string> lines;  // each found in the text, in this order
     } cases[] = {
+        // The example characters alone, without their fields' marks and notes (疤- 爸(俗)).
         {"inventory",
          "example",
-         {"声母\t字数\t例字", "p\t5\t巴疤-爸(俗)鼻", "呼\t韵母\t字数\t例字", "开口\ta\t4",
+         {"声母\t字数\t例字", "p\t5\t巴疤爸鼻", "呼\t韵母\t字数\t例字", "开口\ta\t4",
           "声调\t字数\t例字", "55\t5", "44\t0"}},
         {"combinations", "example", {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t巴\t\t悲"}},
         {"combinations", "mark", {"＋表示声韵相配，有字。", "声韵配合表", "p\t＋\t\t＋"}},
         {"combinations",
          "syllables",
-         {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t[55]巴[21]爸(俗)\t\t[55]悲[22]鼻"}},
+         {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t[55]巴[21]爸\t\t[55]悲[22]鼻"}},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(run({"--tsv", path("t.tsv"), "export", "--what", c.what, "--format", "txt",

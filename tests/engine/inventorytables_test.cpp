@@ -145,6 +145,29 @@ const RowsCase rowsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, InventoryRowsCase, testing::ValuesIn(rowsCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
 
+// An example is the character alone: the reading mark and the note of its field stay out, and a
+// character marked two ways is one example.
+TEST(InventoryExamples, CharacterWithoutItsMarkOrNote)
+{
+    SyllableTable table;
+    test::loadRows(table, {
+                              rec(u"行-", u"h", u"aŋ", u"21"),
+                              rec(u"行=", u"h", u"aŋ", u"21"),
+                              rec(u"巷（又）", u"h", u"ɔŋ", u"22"),
+                              rec(u"□{语}", u"h", u"ɔŋ", u"21"),
+                              rec(u"-", u"h", u"ɐ", u"21"),
+                          });
+    OrderLists orders;
+    orders.initialOrder = {u"h"};
+    orders.finalOrder = {u"aŋ", u"ɔŋ", u"ɐ"};
+    orders.toneOrder = {u"21", u"22"};
+    const auto rows = inventoryRows(table, orders.initialOrder, InventoryKind::Initial);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].examples, (TextColumn{u"行", u"巷", u"□", u"-"}));
+    EXPECT_EQ(toUtf8(formatCombinations(combinationTable(table, orders, false))),
+              "声\\韵\taŋ\tɔŋ\tɐ\r\nh\t[21]行\t[21]□[22]巷\t[21]-");
+}
+
 TEST_F(SmallTable, InventoryLinesJoinExamplesWithNothingBetween)
 {
     const auto rows = inventoryRows(table, orders.initialOrder, InventoryKind::Initial);

@@ -73,18 +73,17 @@ TEST_F(InventoryDocument, ThreeTablesInOrderListOrder)
 }
 
 // The grids: initials by place (rows) and manner (columns), the zero initial a row of its own;
-// finals by class (columns) and rhyme (rows: a ia ua share one), syllabic consonants after the
-// rest; each cell the value and its first two examples. The finals' rows by coda first, or by
-// nucleus first where asked.
+// h with the velars; finals by class (columns) and rhyme (rows: a ia ua share one), syllabic
+// consonants after the rest; each cell the value and its first two examples. The finals' rows by
+// coda first, or by nucleus first where asked.
 TEST_F(InventoryDocument, GridsOfPlaceMannerAndClass)
 {
     InventoryOptions o;
     const Document doc = inventoryDocument(state.table, state.orders, o);
     const auto t = tables(doc);
     ASSERT_EQ(t.size(), 5u);
-    EXPECT_EQ(rowsOf(*t[0]),
-              (std::vector<std::string>{"|不送气塞音|清擦音", "双唇|p 巴疤|", "舌根|k 家瓜|",
-                                        "喉||h 靴", "零声母|Ø 唔|"}));
+    EXPECT_EQ(rowsOf(*t[0]), (std::vector<std::string>{"|不送气塞音|清擦音", "双唇|p 巴疤|",
+                                                       "舌根|k 家瓜|h 靴", "零声母|Ø 唔|"}));
     EXPECT_EQ(rowsOf(*t[2]),
               (std::vector<std::string>{"开口呼|齐齿呼|合口呼|撮口呼|其他", "a 巴疤|ia 家|ua 瓜||",
                                         "|||yɛ 靴|", "at 八||||", "||||m̩ 唔"}));
@@ -104,6 +103,19 @@ TEST_F(InventoryDocument, GridsOfPlaceMannerAndClass)
               "a ɐi am ɐm an ɐn aŋ ɐŋ ");
     EXPECT_EQ(firstColumn(finalsGrid(yue.table, yue.orders.finalOrder, true)),
               "a am an aŋ ɐi ɐm ɐn ɐŋ ");
+
+    // Each initial in its manner's column whatever its rank in its place's order (the nasal and
+    // the lateral come before the affricate there); the glides in a row before the glottals.
+    const engine::WorkflowState more = test::sortedState("ID\tzimu\tsheng\tyun\tdiao\n"
+                                                         "1\t丝\ts\ti\t55\n2\t李\tl\ti\t55\n"
+                                                         "3\t资\tts\ti\t55\n4\t衣\tj\ti\t55\n"
+                                                         "5\t乌\tw\tu\t55\n6\t鸭\tʔ\ta\t55\n"
+                                                         "7\t拿\tn\ta\t55\n8\t他\ttʰ\ta\t55\n",
+                                                         0);
+    EXPECT_EQ(rowsOf(initialsGrid(more.table, more.orders.initialOrder)),
+              (std::vector<std::string>{"|不送气塞音|送气塞音|不送气塞擦音|鼻音|清擦音|边音|半元音",
+                                        "舌尖||tʰ 他|ts 资|n 拿|s 丝|l 李|",
+                                        "半元音|||||||j 衣  w 乌", "喉|ʔ 鸭||||||"}));
 }
 
 struct SplitCase {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 
+#include "publish/comparisondocument.h"
 #include "publish/syllabary.h"
 #include "publish/writer.h"
 #include "publishsupport.h"
+#include "support/mcfixture.h"
 
 // Under LeakSanitizer: memory that fontconfig allocates while it reads its configuration, and
 // that cairo's PDF surface allocates while it writes the font subsets, never freed by them and
@@ -59,23 +62,39 @@ std::string squeezed(std::string_view s)
     return out;
 }
 
-// The text a reader should find: every heading, line and cell in order.
-std::string expectedText(const Document &doc)
+// The text a reader should find: every heading, line and cell in order. A workbook sets the
+// blocks set apart (the legend) on a sheet of their own after the others, which the title heads
+// as it does any sheet of lines, and which the first of them names.
+std::string expectedText(const Document &doc, Format format = Format::Txt)
 {
-    std::string out;
+    std::string out, apart;
+    const Block *title = nullptr;
+    bool named = false;
     for (const Block &b : doc.blocks) {
-        out += engine::toUtf8(plainText(b.runs));
+        if (b.kind == Block::Kind::Title)
+            title = &b;
+        const bool aside = format == Format::Xlsx && b.workbook.apart;
+        std::string &to = aside ? apart : out;
+        if (aside && !named) {
+            named = true;
+            if (title)
+                to += engine::toUtf8(plainText(title->runs));
+            continue;
+        }
+        to += engine::toUtf8(plainText(b.runs));
         for (const auto &row : b.rows)
             for (const Runs &cell : row)
-                out += engine::toUtf8(plainText(cell));
+                to += engine::toUtf8(plainText(cell));
     }
-    return squeezed(out);
+    return squeezed(out + apart);
 }
 
-std::vector<std::string> cellTexts(const Document &doc)
+std::vector<std::string> cellTexts(const Document &doc, Format format = Format::Txt)
 {
     std::vector<std::string> out;
     for (const Block &b : doc.blocks) {
+        if (format == Format::Xlsx && b.workbook.apart && b.kind == Block::Kind::Heading)
+            continue;  // a workbook's sheet name
         out.push_back(squeezed(engine::toUtf8(plainText(b.runs))));
         for (const auto &row : b.rows)
             for (const Runs &cell : row)
@@ -268,7 +287,7 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
     if (!read)
         GTEST_SKIP() << skip << ": the file is not read back";
     std::string text = withoutRunMarks(squeezed(read->text));
-    std::string expected = expectedText(doc);
+    std::string expected = expectedText(doc, c.format);
     if (raisesPlainDigits(c.format))
         expected = raisedAsPlain(expected);
     if (c.format == Format::Txt) {
@@ -288,6 +307,14 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
         // The reader shows the raised digits as ^{…}.
         EXPECT_EQ(text, expected) << read->text;
         EXPECT_NE(squeezed(read->text).find("^{55}"), std::string::npos) << read->text;
+    } else if (c.format == Format::Xlsx && c.layout == Layout::Table) {
+        // A workbook joins the tables into one, each heading a cell of its rows, the title in the
+        // page head.
+        for (const std::string &cell : cellTexts(doc, c.format)) {
+            if (cell == squeezed(engine::toUtf8(o.title)))
+                continue;
+            EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
+        }
     } else {
         EXPECT_EQ(text, expected) << read->text;
     }
@@ -543,13 +570,68 @@ TEST_P(BuiltIn, EveryCharacterReadBack)
     if (!read)
         GTEST_SKIP() << skip << ": the file is not read back";
     std::string text = withoutRunMarks(squeezed(read->text));
-    std::string expected = expectedText(doc);
+    std::string expected = expectedText(doc, f);
     EXPECT_EQ(text, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BuiltIn,
                          ::testing::Values(Format::Docx, Format::Odt, Format::Pdf, Format::Xlsx,
                                            Format::Rtf),
+                         [](const auto &info) { return formatName(info.param); });
+
+// The 古今对照 tables of a small dialect, forward (list, grid, notes) and reversed, through the
+// same readers.
+class ComparisonReadBack : public ::testing::TestWithParam<Format> {
+protected:
+    static void SetUpTestSuite() { test::ensureGuiApplication(); }
+};
+
+TEST_P(ComparisonReadBack, EveryTableReadsBack)
+{
+    const Format f = GetParam();
+    engine::TextColumn cols[6];
+    std::istringstream in(test::miniDialect);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::size_t start = 0;
+        for (auto &col : cols) {
+            const std::size_t tab = line.find('\t', start);
+            col.push_back(engine::fromUtf8(line.substr(start, tab - start)));
+            start = tab == std::string::npos ? line.size() : tab + 1;
+        }
+    }
+    const auto table =
+        engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
+    const auto book =
+        std::make_shared<history::Guangyun>(history::Guangyun::fromText(test::miniGuangyun));
+    const history::Matching m =
+        history::matchRecords(table, book, history::Variants::fromText(test::miniVariants));
+    engine::OrderLists orders;
+    orders.initialOrder = {u"t", u"tʰ", u"ts", u"tsʰ"};
+    orders.finalOrder = {u"oŋ", u"œŋ"};
+    orders.toneOrder = {u"55", u"21", u"35", u"33", u"22"};
+    for (history::TableKind kind :
+         {history::TableKind::Initials, history::TableKind::Finals, history::TableKind::Tones}) {
+        const Document doc = comparisonDocument(table, orders, m, kind, {});
+        test::TempDir dir;
+        const std::filesystem::path file = dir / ("mc." + formatName(f));
+        ASSERT_TRUE(writeDocument(doc, f, file).ok);
+        std::string skip;
+        const auto read = readBack(f, file, dir, skip);
+        if (!read)
+            GTEST_SKIP() << skip << ": the file is not read back";
+        const std::string text = withoutRunMarks(squeezed(read->text));
+        if (f == Format::Pdf) {
+            for (const std::string &cell : cellTexts(doc))
+                EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
+        } else {
+            EXPECT_EQ(text, expectedText(doc)) << read->text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ComparisonReadBack, ::testing::ValuesIn(allFormats),
                          [](const auto &info) { return formatName(info.param); });
 
 }  // namespace

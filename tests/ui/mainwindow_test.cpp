@@ -19,7 +19,9 @@
 
 #include "datasource/connectionstring.h"
 #include "support/mdbfixture.h"
+#include "ui/comparisontexts.h"
 #include "ui/fonts.h"
+#include "ui/surveytexts.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 #include "uitestsupport.h"
@@ -677,7 +679,7 @@ TEST_F(MainWindowTest, PopupMenuServesTheGridsAndTheTextBoxes)
     const engine::TextView captions[] = {texts::menuFont, texts::menuCopy, texts::menuPaste,
                                          texts::menuCut, texts::menuSelectAll};
     // The five items first, then a separator before the commands added since.
-    ASSERT_EQ(menu->actions().size(), 10);
+    ASSERT_EQ(menu->actions().size(), 12);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(menu->actions()[i]->objectName(), q(names[i]));
         EXPECT_EQ(menu->actions()[i]->text(), q(captions[i]));
@@ -687,10 +689,14 @@ TEST_F(MainWindowTest, PopupMenuServesTheGridsAndTheTextBoxes)
     EXPECT_EQ(menu->actions()[6]->text(), q(texts::menuCheckData));
     EXPECT_EQ(menu->actions()[7]->objectName(), q("ExportMei"));
     EXPECT_EQ(menu->actions()[7]->text(), q(texts::menuExport));
-    EXPECT_EQ(menu->actions()[8]->objectName(), q("ConventionalOrderMei"));
-    EXPECT_EQ(menu->actions()[8]->text(), q(texts::menuConventionalOrder));
-    EXPECT_EQ(menu->actions()[9]->objectName(), q("ReorderMei"));
-    EXPECT_EQ(menu->actions()[9]->text(), q(texts::menuReorder));
+    EXPECT_EQ(menu->actions()[8]->objectName(), q("ComparisonMei"));
+    EXPECT_EQ(menu->actions()[8]->text(), q(texts::menuComparison));
+    EXPECT_EQ(menu->actions()[9]->objectName(), q("SurveyListMei"));
+    EXPECT_EQ(menu->actions()[9]->text(), q(texts::menuSurveyList));
+    EXPECT_EQ(menu->actions()[10]->objectName(), q("ConventionalOrderMei"));
+    EXPECT_EQ(menu->actions()[10]->text(), q(texts::menuConventionalOrder));
+    EXPECT_EQ(menu->actions()[11]->objectName(), q("ReorderMei"));
+    EXPECT_EQ(menu->actions()[11]->text(), q(texts::menuReorder));
     for (QWidget *target : h->window->fontTargets())
         EXPECT_EQ(target->contextMenuPolicy(), Qt::CustomContextMenu)
             << target->objectName().toStdString();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/mcfixture.h"
 #include "ui/reorderdialog.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
@@ -182,7 +184,8 @@ public:
     std::optional<InventoryKind> kind;
     engine::TextColumn values;
     std::optional<engine::Text> editOrder(QWidget *, InventoryKind k, const engine::TextColumn &v,
-                                          const engine::SyllableTable &) override
+                                          const engine::SyllableTable &,
+                                          const ui::MatchingSource &) override
     {
         kind = k;
         values = v;
@@ -252,11 +255,46 @@ TEST_P(ConventionalItem, ReordersTheFocusedOrderBoxAsAnEdit)
 INSTANTIATE_TEST_SUITE_P(
     Boxes, ConventionalItem,
     ::testing::Values(ConventionalCase{"InitialsTabOne", "pxshengEdt", " k p tʰ m", " p m tʰ k"},
-                      ConventionalCase{"FinalsTabTwo", "pxyunEdt2", "ua at\n ia a", " a at ia ua"},
+                      ConventionalCase{"FinalsTabTwo", "pxyunEdt2", "ua at\n ia a", " a ia ua at"},
                       // 3 is checked by its records' finals, so it follows 55.
                       ConventionalCase{"TonesTabThree", "pxdiaoEdt3", " 3 55", " 55 3"},
                       ConventionalCase{"EmptyBox", "pxshengEdt", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Values the rules cannot place go last, and the window says how many; none: no message.
+TEST_F(OrderItems, ConventionalItemSaysHowManyItCouldNotPlace)
+{
+    QPlainTextEdit *box = focusBox("pxshengEdt", " 字 k x1 p");
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" p k 字 x1"));
+    EXPECT_EQ(h->messages.messages,
+              std::vector<QString>{q("2") + q(texts::conventionalUnplacedAfterCount)});
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(h->messages.messages.size(), 1u) << "still two left at the end";
+    focusBox("pxshengEdt", " k p");
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_TRUE(h->messages.messages.empty());
+}
+
+TEST(ReorderDialog, ConventionalOrderNotesTheValuesLeftUnplaced)
+{
+    const auto table = tableOf(smallRows);
+    ui::ReorderDialog d(InventoryKind::Final, {u"aɬ", u"at", u"a"}, table);
+    d.show();
+    EXPECT_TRUE(d.conventionalNote()->isHidden());
+    d.applyConventionalOrder();
+    EXPECT_EQ(d.orderText(), u" a at aɬ");
+    EXPECT_FALSE(d.conventionalNote()->isHidden());
+    EXPECT_EQ(d.conventionalNote()->text(), q("1") + q(texts::conventionalUnplacedAfterCount));
+    d.list()->setCurrentRow(2);
+    d.moveToTop();
+    d.list()->model()->removeRow(0);  // only placed values left
+    d.applyConventionalOrder();
+    EXPECT_TRUE(d.conventionalNote()->isHidden());
+}
 
 TEST_F(OrderItems, OnlyAnOrderBoxEnablesThem)
 {
@@ -310,6 +348,93 @@ TEST_F(OrderItems, TheWindowsDialogWritesTheBoxOnOk)
     });
     item("ReorderMei")->trigger();
     EXPECT_EQ(box->toPlainText(), q(" 55 3"));
+}
+
+// ---- The tones by their 调类 ------------------------------------------------------------
+
+// A table from a TSV text of ID, 字目, 声, 韵, 调.
+engine::SyllableTable tableOfTsv(const std::string &tsv)
+{
+    std::vector<Row> rows;
+    std::vector<std::string> cells;
+    std::size_t start = tsv.find('\n') + 1;
+    while (start < tsv.size()) {
+        const std::size_t end = tsv.find('\n', start);
+        const std::string line = tsv.substr(start, end - start);
+        start = end + 1;
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        cells.insert(cells.end(), fields.begin() + 1, fields.end());
+    }
+    for (std::size_t i = 0; i + 3 < cells.size(); i += 4)
+        rows.push_back(
+            {cells[i].c_str(), cells[i + 1].c_str(), cells[i + 2].c_str(), cells[i + 3].c_str()});
+    return tableOf(rows);
+}
+
+// The window's two ways to the conventional order over the records of five tones, with a small
+// Guangyun beside it: 35 has too few records and keeps the rules' first place.
+class ToneCategoryItems : public OrderItems {
+protected:
+    void SetUp() override
+    {
+        OrderItems::SetUp();
+        writeFile(book_ / "guangyun.tsv", test::miniGuangyun);
+        h->window->setMiddleChineseDir(QString::fromStdString(book_.path().string()));
+        h->window->state().table = tableOfTsv(test::fiveTonesDialect);
+    }
+    TempDir book_;
+};
+
+TEST_F(ToneCategoryItems, MenuItemAndDialogOrderByCategory)
+{
+    QPlainTextEdit *box = focusBox("pxdiaoEdt2", " 44 11 22 53 35");
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 44 11 53 22"));
+
+    ui::ReorderDialogEditor real;
+    h->window->setOrderEditor(real);
+    box = focusBox("pxdiaoEdt", "22 11 44 35 53");
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<ui::ReorderDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        QTest::keyClick(d->list(), Qt::Key_R, Qt::ControlModifier);
+        d->accept();
+    });
+    item("ReorderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 44 11 53 22"));
+
+    // A new load whose records hold other characters (東 通 now 11, 同 蟲 44) is matched
+    // afresh, not read by record number from the last load's matching.
+    std::string swapped = test::fiveTonesDialect;
+    const std::pair<std::string, std::string> swaps[] = {{"\t同\t", "\tX\t"},  {"\t東\t", "\t同\t"},
+                                                         {"\tX\t", "\t東\t"},  {"\t蟲\t", "\tX\t"},
+                                                         {"\t通\t", "\t蟲\t"}, {"\tX\t", "\t通\t"}};
+    for (const auto &[from, to] : swaps)
+        for (std::size_t at = 0; (at = swapped.find(from, at)) != std::string::npos;)
+            swapped.replace(at, from.size(), to);
+    h->window->state().table = tableOfTsv(swapped);
+    QApplication::setActiveWindow(h->window.get());  // back from the dialog
+    box = focusBox("pxdiaoEdt3", " 44 11 22 53 35");
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 11 44 53 22"));
+}
+
+TEST_F(ToneCategoryItems, WithoutTheGuangyunTheRulesAlone)
+{
+    const TempDir empty;
+    h->window->setMiddleChineseDir(QString::fromStdString(empty.path().string()));
+    QPlainTextEdit *box = focusBox("pxdiaoEdt", " 44 11 22 53 35");
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 22 53 11 44"));
+    EXPECT_TRUE(h->messages.messages.empty()) << "nothing said";
 }
 
 }  // namespace

@@ -17,11 +17,12 @@ for sheet in book.worksheets:
             if c.value is not None and c.font is not None and c.font.name:
                 fonts.add(c.font.name)
         print('\t'.join(cells))
-# The pieces of a rich string keep their fonts in the shared strings, which openpyxl does not
-# report: read them from the package itself.
+# The pieces of a rich string keep their fonts in the shared strings or in the sheet's own
+# inline strings, which openpyxl does not report: read them from the package itself.
 with zipfile.ZipFile(sys.argv[1]) as z:
     for name in z.namelist():
-        if name.endswith('sharedStrings.xml') or name.endswith('styles.xml'):
+        if (name.endswith('sharedStrings.xml') or name.endswith('styles.xml')
+                or name.startswith('xl/worksheets/')):
             xml = z.read(name).decode('utf-8')
             fonts.update(re.findall(r'<(?:rFont|name) val="([^"]+)"', xml))
 print('FONTS:' + '|'.join(sorted(fonts)))
