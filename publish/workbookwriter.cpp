@@ -26,6 +26,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "engine/temporaryfiles.h"
 #include "publish/formats.h"
 #include "publish/texts.h"
 
@@ -1056,11 +1057,13 @@ RenderResult renderXlsx(const Document &doc)
     if (ec)
         folder = "/tmp";
     std::string path = (folder / "tongyin-workbook-XXXXXX").string();
+    engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return failed(Format::Xlsx);
     ::close(fd);
     const int slot = Leftovers::hold(path);
+    held.end();
     FileSizeWatch size;
     Outcome out = writeWorkbook(doc, path, folder.string());
     out.ok = out.ok && !size.passed();
@@ -1091,10 +1094,12 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string path = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return {false, Text(texts::exportCannotCreate) + targetText};
     const int slot = Leftovers::hold(path);
+    held.end();
     FileSizeWatch size;
     auto fail = [&](Text message) -> WriteResult {
         ::unlink(path.c_str());

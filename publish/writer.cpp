@@ -515,12 +515,14 @@ WriteResult writeReplacing(const std::filesystem::path &target,
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return refusal(texts::exportCannotCreate, target);
     const std::filesystem::path temporary = pattern;
     // Removed by an interrupt too; a write past a file-size limit fails and removes it here.
     const engine::TemporaryFileGuard registered(temporary.string());
+    held.end();
 
     // mkstemp makes the file private; the new file gets the mode an ordinary create would.
     const mode_t mask = ::umask(0);
