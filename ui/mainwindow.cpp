@@ -18,6 +18,7 @@
 #include "check/reflexexceptions.h"
 #include "check/severalreadings.h"
 #include "engine/texts.h"
+#include "history/toneorder.h"
 #include "ui/abouttab.h"
 #include "ui/checkdialog.h"
 #include "ui/comparisondialog.h"
@@ -401,7 +402,17 @@ void MainWindow::exportDocument()
         return;
     }
     try {
-        auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this);
+        // The 调类 names the documents take unless the user gives their own: those of the
+        // tab's tones, where its records are the ones loaded and the Guangyun places them.
+        engine::Text toneNames;
+        const engine::OrderLists *orders = results.tableOrders();
+        if (orders && results.records &&
+            results.records->sharedStore() == state_.table.sharedStore())
+            if (const history::Matching *matching = ordersMatching())
+                toneNames =
+                    history::toneCategoryNames(*results.records, orders->toneOrder, *matching);
+        auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this,
+                                        std::move(toneNames));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {
