@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "check/report.h"
+#include "check/severalreadings.h"
 #include "check/texts.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
@@ -161,6 +162,15 @@ QStringList recordCells(const engine::SyllableTable &t, std::size_t r)
             toQString(t.finals[r]), toQString(t.tones[r])};
 }
 
+// A cell with several readings: "声母：tsʰ/s".
+QString readingText(const check::SeveralReadings &r, const engine::SyllableTable &t)
+{
+    const engine::Text *values[] = {&t.initials[r.record], &t.finals[r.record], &t.tones[r.record]};
+    const int inventory = static_cast<int>(r.inventory);
+    return toQString(texts::checkInventoryLabels[inventory]) + toQString(texts::checkLabelColon) +
+           toQString(*values[inventory]);
+}
+
 // Enter on a line activates it as a double-click does, whatever the style says.
 class FindingList : public QTreeWidget {
 public:
@@ -180,8 +190,8 @@ protected:
 }  // namespace
 
 CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::Finding> findings,
-                         QWidget *parent)
-    : QDialog(parent), table_(table), findings_(std::move(findings))
+                         std::vector<check::SeveralReadings> readings, QWidget *parent)
+    : QDialog(parent), table_(table), findings_(std::move(findings)), readings_(std::move(readings))
 {
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(toQString(texts::checkDialogTitle));
@@ -191,7 +201,7 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
         ++counts[static_cast<int>(f.kind)];
-    const std::size_t problems = findings_.size() - counts[marksKind];
+    const std::size_t problems = findings_.size() - counts[marksKind] + readings_.size();
 
     auto *layout = new QVBoxLayout(this);
     auto *summary = new QLabel(toQString(texts::checkSummaryRecords) + number(table.size()) +
@@ -208,9 +218,11 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     QStringList headers;
     for (engine::TextView h : texts::checkRecordColumns)
         headers << toQString(h);
-    for (int k = 0; k < kindCount; ++k) {
+    // The lists of the kinds, then the list of cells with several readings.
+    for (int k = 0; k <= kindCount; ++k) {
         auto *list = new FindingList(kinds_);
-        list->setObjectName(QStringLiteral("CheckList") + QString::number(k + 1));
+        list->setObjectName(k < kindCount ? QStringLiteral("CheckList") + QString::number(k + 1)
+                                          : QStringLiteral("CheckListReadings"));
         list->setHeaderLabels(headers);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setExpandsOnDoubleClick(false);
@@ -226,13 +238,35 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
             if (const auto record = recordOf(*item))
                 emit recordActivated(static_cast<qulonglong>(*record));
         });
-        lists_.push_back(list);
-        const QString title = toQString(texts::checkKindTitles[k]) +
-                              toQString(texts::checkCountBefore) + number(counts[k]) +
-                              toQString(texts::checkCountAfter);
+        const QString title =
+            k < kindCount
+                ? toQString(texts::checkKindTitles[k]) + toQString(texts::checkCountBefore) +
+                      number(counts[k]) + toQString(texts::checkCountAfter)
+                : toQString(texts::checkReadingsTitle) + toQString(texts::checkCountBefore) +
+                      number(readings_.size()) + toQString(texts::checkCountAfter);
+        if (k < kindCount)
+            lists_.push_back(list);
+        else
+            readingsList_ = list;
         kinds_->addTab(list, title);
     }
     kinds_->setTabVisible(marksKind, false);
+    for (std::size_t i = 0; i < readings_.size() && i < checkDialogListLimit; ++i) {
+        const check::SeveralReadings &r = readings_[i];
+        auto *item = new QTreeWidgetItem(readingsList_, QStringList{readingText(r, table)});
+        item->setFirstColumnSpanned(true);
+        item->setExpanded(true);
+        item->setData(0, recordRole, static_cast<qulonglong>(r.record));
+        auto *child = new QTreeWidgetItem(item, recordCells(table, r.record));
+        child->setData(0, recordRole, static_cast<qulonglong>(r.record));
+    }
+    if (readings_.size() > checkDialogListLimit) {
+        auto *note =
+            new QTreeWidgetItem(readingsList_, QStringList{toQString(texts::checkListCappedBefore) +
+                                                           number(checkDialogListLimit) +
+                                                           toQString(texts::checkListCappedAfter)});
+        note->setFirstColumnSpanned(true);
+    }
 
     // The lists show the first findings of a kind; the copied text holds them all.
     std::array<std::size_t, kindCount> shown{};
@@ -317,10 +351,20 @@ QString CheckDialog::reportText() const
         }
     }
     QString text = summary_ + QLatin1Char('\n');
+    auto section = [&](int tab, const QString &body) {
+        text += QLatin1Char('\n') + kinds_->tabText(tab) + QLatin1Char('\n') + body;
+    };
     for (int k = 0; k < kindCount; ++k)
-        if (kinds_->isTabVisible(k))
-            text += QLatin1Char('\n') + kinds_->tabText(k) + QLatin1Char('\n') +
-                    sections_[static_cast<std::size_t>(k)];
+        if (k != marksKind && kinds_->isTabVisible(k))
+            section(k, sections_[static_cast<std::size_t>(k)]);
+    // The cells with several readings are problems too; the marks, when shown, come last.
+    QString readings;
+    for (const check::SeveralReadings &r : readings_)
+        readings += readingText(r, table_) + QLatin1Char('\n') + QLatin1Char('\t') +
+                    recordCells(table_, r.record).join(QLatin1Char('\t')) + QLatin1Char('\n');
+    section(kindCount, readings);
+    if (kinds_->isTabVisible(marksKind))
+        section(marksKind, sections_[static_cast<std::size_t>(marksKind)]);
     return text;
 }
 

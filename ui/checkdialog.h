@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/datacheck.h"
+#include "check/severalreadings.h"
 
 class QCheckBox;
 class QTabWidget;
@@ -28,8 +29,9 @@ public:
     // Shows the findings over table, which must outlive the dialog unchanged: the window opens
     // it modal, so no step runs while it is shown. Marks findings are listed in a tab of their
     // own that the dialog's switch shows; they are not counted as problems.
+    // The cells with several readings (tsʰ/s) have a tab of their own after the kinds' tabs.
     CheckDialog(const engine::SyllableTable &table, std::vector<check::Finding> findings,
-                QWidget *parent = nullptr);
+                std::vector<check::SeveralReadings> readings = {}, QWidget *parent = nullptr);
 
     // The whole report as text: per kind a heading with its count, then per finding a line that
     // describes it and one TAB-separated line per record. What the copy button puts on the
@@ -38,6 +40,8 @@ public:
     QTabWidget *kinds() const { return kinds_; }
     // The list of one kind.
     QTreeWidget *list(check::FindingKind kind) const;
+    // The list of cells with several readings.
+    QTreeWidget *readingsList() const { return readingsList_; }
     // The switch that shows the tab of recognised 字目 marks and notes.
     QCheckBox *marksSwitch() const { return marksSwitch_; }
     void copyReport();
@@ -53,10 +57,12 @@ signals:
 private:
     const engine::SyllableTable &table_;
     std::vector<check::Finding> findings_;
+    std::vector<check::SeveralReadings> readings_;
     QString summary_;
     QTabWidget *kinds_ = nullptr;
     QCheckBox *marksSwitch_ = nullptr;
     std::vector<QTreeWidget *> lists_;
+    QTreeWidget *readingsList_ = nullptr;
     mutable std::vector<QString> sections_;  // empty until first asked for
 };
 

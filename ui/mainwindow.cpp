@@ -315,7 +315,8 @@ void MainWindow::checkData()
         check::CheckOptions options;
         options.marks = true;  // the dialog's switch shows them
         auto *dialog =
-            new CheckDialog(state_.table, check::checkData(state_.table, orders, options), this);
+            new CheckDialog(state_.table, check::checkData(state_.table, orders, options),
+                            check::severalReadings(state_.table), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // A finding leads to its record in the grid that shows the records, the current tab's
         // when it does; the dialog stays open where it was.

@@ -167,6 +167,37 @@ TEST_F(CheckData, AKindWithoutFindingsShowsZero)
     }
 }
 
+// A cell with several readings (tsʰ/s, two variants heard) is a finding in the window as on the
+// command line: a tab of its own, counted among the problems, in the copied report, and a way
+// to its record.
+TEST_F(CheckData, CellsWithSeveralReadingsHaveTheirTab)
+{
+    h->window->state().table = tableOf({{"1", "沙", "s", "a", "55"},
+                                        {"2", "茶", "tsʰ/s", "a", "21"},
+                                        {"3", "巴", "p", "a/ɐ", "55"},
+                                        {"4", "疤", "p", "a", "55/53"}});
+    setBoxes(DataSourceKind::BuiltIn, "s tsʰ/s p", "a a/ɐ", "55 21 55/53");
+    checkItem()->trigger();
+    ui::CheckDialog *d = dialog();
+    ASSERT_NE(d, nullptr);
+    QTreeWidget *readings = d->readingsList();
+    ASSERT_NE(readings, nullptr);
+    EXPECT_EQ(d->kinds()->tabText(d->kinds()->indexOf(readings)), q("一格多个读音（3）"));
+    const QString lines[] = {q("声母：tsʰ/s"), q("韵母：a/ɐ"), q("声调：55/53")};
+    ASSERT_EQ(readings->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readings->topLevelItem(i)->text(0), lines[i]);
+        ASSERT_EQ(readings->topLevelItem(i)->childCount(), 1);
+        EXPECT_EQ(ui::CheckDialog::recordOf(*readings->topLevelItem(i)), std::size_t(i + 1));
+        EXPECT_EQ(ui::CheckDialog::recordOf(*readings->topLevelItem(i)->child(0)),
+                  std::size_t(i + 1));
+    }
+    const QString report = d->reportText();
+    EXPECT_TRUE(report.startsWith(q("共检查 4 条记录，发现 3 项问题。"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(q("\n一格多个读音（3）\n声母：tsʰ/s\n\t2\t茶\ttsʰ/s\ta\t21\n")))
+        << report.toStdString();
+}
+
 // Step 4's message stays the fixed text; how many records were left out, and why, is in its
 // details.
 TEST_F(CheckData, SortDetailsSayWhatWasLeftOut)
