@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+#include "check/reflexexceptions.h"
 #include "check/report.h"
 #include "check/severalreadings.h"
 #include "check/texts.h"
@@ -171,6 +172,14 @@ QString readingText(const check::SeveralReadings &r, const engine::SyllableTable
            toQString(*values[inventory]);
 }
 
+// A record's value that is an exception in its row of the 古今对照 table: "声母：見 → kʰ".
+QString exceptionText(const check::ReflexException &e)
+{
+    return toQString(texts::checkInventoryLabels[static_cast<int>(e.inventory)]) +
+           toQString(texts::checkLabelColon) + toQString(e.row) +
+           toQString(texts::checkExceptionArrow) + toQString(e.value);
+}
+
 // Enter on a line activates it as a double-click does, whatever the style says.
 class FindingList : public QTreeWidget {
 public:
@@ -190,9 +199,14 @@ protected:
 }  // namespace
 
 CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::Finding> findings,
-                         std::vector<check::SeveralReadings> readings, QWidget *parent)
-    : QDialog(parent), table_(table), findings_(std::move(findings)), readings_(std::move(readings))
+                         const std::vector<check::SeveralReadings> &readings,
+                         const std::vector<check::ReflexException> &exceptions, QWidget *parent)
+    : QDialog(parent), table_(table), findings_(std::move(findings))
 {
+    for (const check::SeveralReadings &r : readings)
+        recordFindings_[0].push_back({r.record, readingText(r, table)});
+    for (const check::ReflexException &e : exceptions)
+        recordFindings_[1].push_back({e.record, exceptionText(e)});
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(toQString(texts::checkDialogTitle));
     // Wide enough for the tabs of every kind side by side.
@@ -201,7 +215,8 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
         ++counts[static_cast<int>(f.kind)];
-    const std::size_t problems = findings_.size() - counts[marksKind] + readings_.size();
+    const std::size_t problems = findings_.size() - counts[marksKind] + recordFindings_[0].size() +
+                                 recordFindings_[1].size();
 
     auto *layout = new QVBoxLayout(this);
     auto *summary = new QLabel(toQString(texts::checkSummaryRecords) + number(table.size()) +
@@ -218,11 +233,13 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     QStringList headers;
     for (engine::TextView h : texts::checkRecordColumns)
         headers << toQString(h);
-    // The lists of the kinds, then the list of cells with several readings.
-    for (int k = 0; k <= kindCount; ++k) {
+    // The lists of the kinds, then those of the cells with several readings and of the
+    // exceptions.
+    for (int k = 0; k < kindCount + 2; ++k) {
         auto *list = new FindingList(kinds_);
-        list->setObjectName(k < kindCount ? QStringLiteral("CheckList") + QString::number(k + 1)
-                                          : QStringLiteral("CheckListReadings"));
+        list->setObjectName(k < kindCount    ? QStringLiteral("CheckList") + QString::number(k + 1)
+                            : k == kindCount ? QStringLiteral("CheckListReadings")
+                                             : QStringLiteral("CheckListExceptions"));
         list->setHeaderLabels(headers);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setExpandsOnDoubleClick(false);
@@ -238,34 +255,35 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
             if (const auto record = recordOf(*item))
                 emit recordActivated(static_cast<qulonglong>(*record));
         });
-        const QString title =
-            k < kindCount
-                ? toQString(texts::checkKindTitles[k]) + toQString(texts::checkCountBefore) +
-                      number(counts[k]) + toQString(texts::checkCountAfter)
-                : toQString(texts::checkReadingsTitle) + toQString(texts::checkCountBefore) +
-                      number(readings_.size()) + toQString(texts::checkCountAfter);
+        const std::size_t count = k < kindCount ? counts[k] : recordFindings_[k - kindCount].size();
+        const QString title = toQString(k < kindCount ? texts::checkKindTitles[k]
+                                                      : texts::checkRecordTitles[k - kindCount]) +
+                              toQString(texts::checkCountBefore) + number(count) +
+                              toQString(texts::checkCountAfter);
         if (k < kindCount)
             lists_.push_back(list);
         else
-            readingsList_ = list;
+            recordLists_[k - kindCount] = list;
         kinds_->addTab(list, title);
     }
     kinds_->setTabVisible(marksKind, false);
-    for (std::size_t i = 0; i < readings_.size() && i < checkDialogListLimit; ++i) {
-        const check::SeveralReadings &r = readings_[i];
-        auto *item = new QTreeWidgetItem(readingsList_, QStringList{readingText(r, table)});
-        item->setFirstColumnSpanned(true);
-        item->setExpanded(true);
-        item->setData(0, recordRole, static_cast<qulonglong>(r.record));
-        auto *child = new QTreeWidgetItem(item, recordCells(table, r.record));
-        child->setData(0, recordRole, static_cast<qulonglong>(r.record));
-    }
-    if (readings_.size() > checkDialogListLimit) {
-        auto *note =
-            new QTreeWidgetItem(readingsList_, QStringList{toQString(texts::checkListCappedBefore) +
-                                                           number(checkDialogListLimit) +
-                                                           toQString(texts::checkListCappedAfter)});
-        note->setFirstColumnSpanned(true);
+    for (std::size_t n = 0; n < recordFindings_.size(); ++n) {
+        const std::vector<RecordFinding> &found = recordFindings_[n];
+        for (std::size_t i = 0; i < found.size() && i < checkDialogListLimit; ++i) {
+            auto *item = new QTreeWidgetItem(recordLists_[n], QStringList{found[i].text});
+            item->setFirstColumnSpanned(true);
+            item->setExpanded(true);
+            item->setData(0, recordRole, static_cast<qulonglong>(found[i].record));
+            auto *child = new QTreeWidgetItem(item, recordCells(table, found[i].record));
+            child->setData(0, recordRole, static_cast<qulonglong>(found[i].record));
+        }
+        if (found.size() > checkDialogListLimit) {
+            auto *note = new QTreeWidgetItem(recordLists_[n],
+                                             QStringList{toQString(texts::checkListCappedBefore) +
+                                                         number(checkDialogListLimit) +
+                                                         toQString(texts::checkListCappedAfter)});
+            note->setFirstColumnSpanned(true);
+        }
     }
 
     // The lists show the first findings of a kind; the copied text holds them all.
@@ -357,12 +375,15 @@ QString CheckDialog::reportText() const
     for (int k = 0; k < kindCount; ++k)
         if (k != marksKind && kinds_->isTabVisible(k))
             section(k, sections_[static_cast<std::size_t>(k)]);
-    // The cells with several readings are problems too; the marks, when shown, come last.
-    QString readings;
-    for (const check::SeveralReadings &r : readings_)
-        readings += readingText(r, table_) + QLatin1Char('\n') + QLatin1Char('\t') +
-                    recordCells(table_, r.record).join(QLatin1Char('\t')) + QLatin1Char('\n');
-    section(kindCount, readings);
+    // The cells with several readings and the exceptions are problems too; the marks, when
+    // shown, come last.
+    for (std::size_t n = 0; n < recordFindings_.size(); ++n) {
+        QString body;
+        for (const RecordFinding &f : recordFindings_[n])
+            body += f.text + QLatin1Char('\n') + QLatin1Char('\t') +
+                    recordCells(table_, f.record).join(QLatin1Char('\t')) + QLatin1Char('\n');
+        section(kindCount + static_cast<int>(n), body);
+    }
     if (kinds_->isTabVisible(marksKind))
         section(marksKind, sections_[static_cast<std::size_t>(marksKind)]);
     return text;

@@ -5,9 +5,11 @@
 
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <vector>
 
 #include "check/datacheck.h"
+#include "check/reflexexceptions.h"
 #include "check/severalreadings.h"
 
 class QCheckBox;
@@ -29,9 +31,12 @@ public:
     // Shows the findings over table, which must outlive the dialog unchanged: the window opens
     // it modal, so no step runs while it is shown. Marks findings are listed in a tab of their
     // own that the dialog's switch shows; they are not counted as problems.
-    // The cells with several readings (tsʰ/s) have a tab of their own after the kinds' tabs.
+    // The cells with several readings (tsʰ/s) and the values that are exceptions in their row of
+    // the 古今对照 tables have a tab each after the kinds' tabs.
     CheckDialog(const engine::SyllableTable &table, std::vector<check::Finding> findings,
-                std::vector<check::SeveralReadings> readings = {}, QWidget *parent = nullptr);
+                const std::vector<check::SeveralReadings> &readings = {},
+                const std::vector<check::ReflexException> &exceptions = {},
+                QWidget *parent = nullptr);
 
     // The whole report as text: per kind a heading with its count, then per finding a line that
     // describes it and one TAB-separated line per record. What the copy button puts on the
@@ -40,8 +45,9 @@ public:
     QTabWidget *kinds() const { return kinds_; }
     // The list of one kind.
     QTreeWidget *list(check::FindingKind kind) const;
-    // The list of cells with several readings.
-    QTreeWidget *readingsList() const { return readingsList_; }
+    // The list of cells with several readings, and that of the exceptions.
+    QTreeWidget *readingsList() const { return recordLists_[0]; }
+    QTreeWidget *exceptionsList() const { return recordLists_[1]; }
     // The switch that shows the tab of recognised 字目 marks and notes.
     QCheckBox *marksSwitch() const { return marksSwitch_; }
     void copyReport();
@@ -57,12 +63,17 @@ signals:
 private:
     const engine::SyllableTable &table_;
     std::vector<check::Finding> findings_;
-    std::vector<check::SeveralReadings> readings_;
+    // Findings of one record each, described: the several readings, the exceptions.
+    struct RecordFinding {
+        std::size_t record;
+        QString text;
+    };
+    std::array<std::vector<RecordFinding>, 2> recordFindings_;
     QString summary_;
     QTabWidget *kinds_ = nullptr;
     QCheckBox *marksSwitch_ = nullptr;
     std::vector<QTreeWidget *> lists_;
-    QTreeWidget *readingsList_ = nullptr;
+    std::array<QTreeWidget *, 2> recordLists_{};
     mutable std::vector<QString> sections_;  // empty until first asked for
 };
 

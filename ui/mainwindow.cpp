@@ -314,9 +314,13 @@ void MainWindow::checkData()
                                {});
         check::CheckOptions options;
         options.marks = true;  // the dialog's switch shows them
+        // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
+        std::vector<check::ReflexException> exceptions;
+        if (const history::Matching *matching = ordersMatching())
+            exceptions = check::reflexExceptions(state_.table, orders, *matching);
         auto *dialog =
             new CheckDialog(state_.table, check::checkData(state_.table, orders, options),
-                            check::severalReadings(state_.table), this);
+                            check::severalReadings(state_.table), exceptions, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // A finding leads to its record in the grid that shows the records, the current tab's
         // when it does; the dialog stays open where it was.

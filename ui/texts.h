@@ -99,8 +99,10 @@ inline constexpr T checkSummaryAfter = u" 项问题。";
 inline constexpr std::array<T, 8> checkKindTitles = {
     u"未排入同音字汇", u"形近的值",   u"非国际音标字母", u"空白的声母",
     u"重复的记录",     u"可疑的字目", u"空的字目",       u"字目的标记和注释"};
-// The tab of cells that hold several readings parted by / (tsʰ/s).
-inline constexpr T checkReadingsTitle = u"一格多个读音";
+// The tabs of the cells that hold several readings parted by / (tsʰ/s), and of the values that
+// are exceptions in their row of the 古今对照 tables.
+inline constexpr std::array<T, 2> checkRecordTitles = {u"一格多个读音", u"古今对照的例外"};
+inline constexpr T checkExceptionArrow = u" → ";
 inline constexpr T checkShowMarks = u"列出已识别的字目标记和注释（白读 -、文读 =、括号中的注释）";
 inline constexpr T checkCountBefore = u"（";
 inline constexpr T checkCountAfter = u"）";

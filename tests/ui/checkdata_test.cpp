@@ -11,7 +11,10 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <sstream>
+
 #include "check/texts.h"
+#include "support/mcfixture.h"
 #include "ui/checkdialog.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
@@ -196,6 +199,65 @@ TEST_F(CheckData, CellsWithSeveralReadingsHaveTheirTab)
     EXPECT_TRUE(report.startsWith(q("共检查 4 条记录，发现 3 项问题。"))) << report.toStdString();
     EXPECT_TRUE(report.contains(q("\n一格多个读音（3）\n声母：tsʰ/s\n\t2\t茶\ttsʰ/s\ta\t21\n")))
         << report.toStdString();
+}
+
+// A value that is an exception in its row of the 古今对照 tables is a finding in the window too,
+// where the Guangyun is at hand: the small dialect with 東 read 21 once more (平全清 is
+// otherwise 55); without the Guangyun the tab is empty.
+TEST_F(CheckData, ExceptionsOfTheComparisonHaveTheirTab)
+{
+    std::vector<std::array<std::string, 5>> cells;
+    std::istringstream in(std::string(miniDialect) + "19\t東\tt\toŋ\t21\t\n");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        cells.emplace_back();
+        std::size_t start = 0;
+        for (std::string &cell : cells.back()) {
+            const std::size_t tab = line.find('\t', start);
+            cell = line.substr(start, tab - start);
+            start = tab == std::string::npos ? line.size() : tab + 1;
+        }
+    }
+    std::vector<Row> rows;
+    for (const auto &c : cells)
+        rows.push_back({c[0].c_str(), c[1].c_str(), c[2].c_str(), c[3].c_str(), c[4].c_str()});
+
+    const TempDir withBook, withoutBook;
+    writeFile(withBook / "guangyun.tsv", miniGuangyun);
+    writeFile(withBook / "unihan-variants.txt", miniVariants);
+    const struct {
+        const TempDir &dir;
+        std::vector<QString> lines;
+    } cases[] = {
+        {withBook, {q("声母：定 → tʰ"), q("声调：平 全清 → 21")}},
+        {withoutBook, {}},
+    };
+    for (const auto &c : cases) {
+        h = std::make_unique<WindowHarness>();
+        h->window->setMiddleChineseDir(QString::fromStdString(c.dir.path().string()));
+        h->window->state().table = tableOf(rows);
+        setBoxes(DataSourceKind::BuiltIn, "t tʰ ts tsʰ", "oŋ œŋ", "55 21 35 33 22");
+        checkItem()->trigger();
+        ui::CheckDialog *d = dialog();
+        ASSERT_NE(d, nullptr);
+        QTreeWidget *exceptions = d->exceptionsList();
+        ASSERT_NE(exceptions, nullptr);
+        EXPECT_EQ(d->kinds()->tabText(d->kinds()->indexOf(exceptions)),
+                  q("古今对照的例外（") + QString::number(c.lines.size()) + q("）"));
+        std::vector<QString> shown;
+        for (int i = 0; i < exceptions->topLevelItemCount(); ++i)
+            shown.push_back(exceptions->topLevelItem(i)->text(0));
+        EXPECT_EQ(shown, c.lines);
+        if (!c.lines.empty()) {
+            // Each leads to its record: 同 (ID 3) and the added 東 (ID 19).
+            EXPECT_EQ(ui::CheckDialog::recordOf(*exceptions->topLevelItem(0)), std::size_t(2));
+            EXPECT_EQ(ui::CheckDialog::recordOf(*exceptions->topLevelItem(1)->child(0)),
+                      std::size_t(18));
+            EXPECT_TRUE(d->reportText().contains(
+                q("\n古今对照的例外（2）\n声母：定 → tʰ\n\t3\t同\ttʰ\toŋ\t21\n")));
+        }
+    }
 }
 
 // Step 4's message stays the fixed text; how many records were left out, and why, is in its
