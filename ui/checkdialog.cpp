@@ -210,7 +210,7 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(toQString(texts::checkDialogTitle));
     // Wide enough for the tabs of every kind side by side.
-    resize(980, 560);
+    resize(1200, 560);
 
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
