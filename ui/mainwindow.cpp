@@ -314,10 +314,21 @@ void MainWindow::checkData()
                                {});
         check::CheckOptions options;
         options.marks = true;  // the dialog's switch shows them
-        // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
+        // The exceptions of the 古今对照 tables, where the Guangyun is at hand; and the records'
+        // positions that the loaded table's 地位 field gives or the user picked, so that two
+        // entries of a 多音字 read alike are no duplicate.
         std::vector<check::ReflexException> exceptions;
-        if (const history::Matching *matching = ordersMatching())
+        std::vector<engine::Text> positions;
+        if (const history::Matching *matching = ordersMatching()) {
             exceptions = check::reflexExceptions(state_.table, orders, *matching);
+            if (!picks_.empty()) {
+                positions.resize(state_.table.size());
+                for (const auto &[record, position] : picks_)
+                    if (record < positions.size())
+                        positions[record] = engine::decimal(position);
+                options.positions = &positions;
+            }
+        }
         auto *dialog =
             new CheckDialog(state_.table, check::checkData(state_.table, orders, options),
                             check::severalReadings(state_.table), exceptions, this);
