@@ -1018,6 +1018,8 @@ private:
         readOrders();
         check::CheckOptions options;
         options.marks = o_.marks;
+        if (o_.mcField)
+            options.positions = &explicit_;
         // Line by line, each finding as it is found: the report of millions of records is
         // never one text, nor one list.
         check::eachFinding(state_.table, state_.orders, options, [this](check::Finding &&f) {

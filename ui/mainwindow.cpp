@@ -347,6 +347,16 @@ void MainWindow::checkData()
             engine::readOrderLists(orders, boxTexts[0], boxTexts[1], boxTexts[2], {});
             check::CheckOptions options;
             options.marks = true;  // the dialog's switch shows them
+            // The positions that the load's 地位 field gives or the user picked: two entries of a
+            // 多音字 read alike are no duplicate.
+            std::vector<engine::Text> positions;
+            if (data.book && !picks.empty()) {
+                positions.resize(table.size());
+                for (const auto &[record, position] : picks)
+                    if (record < positions.size())
+                        positions[record] = engine::decimal(position);
+                options.positions = &positions;
+            }
             std::pair<std::vector<check::Finding>, CheckExtras> out;
             out.first = check::checkData(table, orders, options);
             out.second.readings = check::severalReadings(table);
