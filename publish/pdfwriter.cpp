@@ -155,15 +155,18 @@ std::vector<LineBox> lineBoxes(const Laid &laid)
     return out;
 }
 
-// Bytes written to the file as cairo hands them out; a failure stops the surface.
+// Bytes written to the file as cairo hands them out; a failure stops the surface, and is
+// remembered: the surface does not report one while it writes the fonts at its finish.
 struct StreamTarget {
     const ByteSink *sink;
+    bool refused = false;
     static cairo_status_t write(void *closure, const unsigned char *data, unsigned int length)
     {
-        const auto *self = static_cast<StreamTarget *>(closure);
-        return (*self->sink)(reinterpret_cast<const char *>(data), length)
-                   ? CAIRO_STATUS_SUCCESS
-                   : CAIRO_STATUS_WRITE_ERROR;
+        auto *self = static_cast<StreamTarget *>(closure);
+        if (!self->refused && (*self->sink)(reinterpret_cast<const char *>(data), length))
+            return CAIRO_STATUS_SUCCESS;
+        self->refused = true;
+        return CAIRO_STATUS_WRITE_ERROR;
     }
 };
 
@@ -449,12 +452,38 @@ private:
         cairo_fill(cr_);
     }
 
+    // A rule of the page, stroked with the others when the page is finished. An upright rule
+    // that goes on from where one at its place ended (the next row of a table) lengthens it.
     void rule(double x0, double y0, double x1, double y1)
     {
+        if (x0 == x1) {
+            for (const std::size_t i : uprights_) {
+                Segment &s = rules_[i];
+                if (s.x0 == x0 && std::abs(s.y1 - y0) < 1e-6) {
+                    s.y1 = y1;
+                    return;
+                }
+            }
+            // Only the uprights of the rows last drawn can go on.
+            if (uprights_.size() >= 64)
+                uprights_.erase(uprights_.begin());
+            uprights_.push_back(rules_.size());
+        }
+        rules_.push_back({x0, y0, x1, y1});
+    }
+
+    void strokeRules()
+    {
+        if (rules_.empty())
+            return;
         cairo_set_line_width(cr_, ruleWidth);
-        cairo_move_to(cr_, x0, y0);
-        cairo_line_to(cr_, x1, y1);
+        for (const Segment &s : rules_) {
+            cairo_move_to(cr_, s.x0, s.y0);
+            cairo_line_to(cr_, s.x1, s.y1);
+        }
         cairo_stroke(cr_);
+        rules_.clear();
+        uprights_.clear();
     }
 
     // ---- Pages ----------------------------------------------------------------------------
@@ -482,6 +511,7 @@ private:
             rule(left_, ruleY, right_, ruleY);
         }
         pageHead_ = nullptr;
+        strokeRules();
         cairo_show_page(cr_);
         y_ = top_;
         atTop_ = true;
@@ -950,9 +980,19 @@ private:
         // The room that the heading and the head take on a page the table goes on to.
         const double continued =
             repeat ? head.height + (again ? again->laid.height() + again->after : 0) : 0;
-        continuation_ = [&] {
-            if (!repeat)
-                return;
+        // Drawn once, then the same drawing on every page the table goes on to: the file holds
+        // its outlines once however many pages repeat them.
+        struct Stamp {
+            cairo_surface_t *drawing = nullptr;
+            double top = 0, height = 0;
+            std::vector<Segment> rules;
+            ~Stamp()
+            {
+                if (drawing)
+                    cairo_surface_destroy(drawing);
+            }
+        } stamp;
+        auto drawContinuation = [&] {
             if (again)
                 for (const LineBox &line : lineBoxes(again->laid)) {
                     drawLine(again->laid, line.line, left_ + line.x, y_ + line.baseline - line.top,
@@ -962,6 +1002,39 @@ private:
             if (again)
                 y_ += again->after;
             drawRow(head, widths, true);
+        };
+        continuation_ = [&] {
+            if (!repeat)
+                return;
+            if (!stamp.drawing) {
+                const cairo_rectangle_t page{0, 0, width_, height_};
+                stamp.drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page);
+                cairo_t *onPage = cr_;
+                cr_ = cairo_create(stamp.drawing);
+                const std::size_t rulesBefore = rules_.size();
+                stamp.top = y_;
+                drawContinuation();
+                stamp.height = y_ - stamp.top;
+                stamp.rules.assign(rules_.begin() + static_cast<std::ptrdiff_t>(rulesBefore),
+                                   rules_.end());
+                rules_.resize(rulesBefore);
+                std::erase_if(uprights_, [&](std::size_t i) { return i >= rulesBefore; });
+                cairo_destroy(cr_);
+                cr_ = onPage;
+                y_ = stamp.top;
+            }
+            if (y_ != stamp.top) {
+                // Not where it was drawn (never so at the top of a page): drawn afresh.
+                drawContinuation();
+                return;
+            }
+            cairo_set_source_surface(cr_, stamp.drawing, 0, 0);
+            cairo_paint(cr_);
+            cairo_set_source_rgb(cr_, 0, 0, 0);
+            for (const Segment &r : stamp.rules)
+                rule(r.x0, r.y0, r.x1, r.y1);
+            y_ = stamp.top + stamp.height;
+            atTop_ = false;
         };
 
         if (b.rows.size() == 1) {
@@ -1022,6 +1095,11 @@ private:
     std::map<int, std::vector<double>> groupWidths_;
     std::map<PangoFont *, PangoGlyph> blanks_;
     std::vector<std::unordered_map<std::string, std::shared_ptr<const LaidCell>>> cellCache_;
+    struct Segment {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Segment> rules_;         // the page's rules not yet stroked
+    std::vector<std::size_t> uprights_;  // the upright ones among them that may go on
 };
 
 }  // namespace
@@ -1053,7 +1131,7 @@ RenderResult writePdf(const Document &doc, const ByteSink &sink)
         r.uncovered = std::move(setter.uncovered);
     }
     cairo_surface_finish(surface);
-    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && !target.refused;
     cairo_surface_destroy(surface);
     if (!ok) {
         RenderResult f = failed(Format::Pdf);

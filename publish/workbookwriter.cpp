@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -44,11 +45,14 @@ constexpr std::size_t maxColumns = 16384;
 
 // ---- Files left behind ------------------------------------------------------------------------
 
-// The workbooks being written, removed when the program is stopped by a signal meanwhile. The
-// handler runs on any thread at any moment: it only reads the slots and unlinks.
+// The workbooks being written and the folders of the library's own temporary files, removed
+// when the program is stopped by a signal meanwhile. The handler runs on any thread at any
+// moment: it only reads the slots, unlinks and lists a folder.
 class Leftovers {
 public:
-    static int hold(const std::string &path)
+    // A folder is emptied before it is removed: the library gives its files names of its own,
+    // and unlinks each soon after making it, so that only a signal in between leaves one.
+    static int hold(const std::string &path, bool folder = false)
     {
         installHandlers();
         for (int i = 0; i < slotCount; ++i) {
@@ -56,11 +60,36 @@ public:
             if (path.size() < sizeof(paths_[i]) &&
                 busy_[i].compare_exchange_strong(expected, true)) {
                 std::memcpy(paths_[i], path.c_str(), path.size() + 1);
+                folder_[i] = folder;
                 armed_[i].store(true);
                 return i;
             }
         }
         return -1;
+    }
+
+    // Every file of a folder unlinked and the folder removed; only calls a signal handler may
+    // make.
+    static void removeFolder(const char *path)
+    {
+        const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            alignas(8) char buffer[4096];
+            long n;
+            while ((n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0) {
+                for (long at = 0; at < n;) {
+                    // struct linux_dirent64: inode, offset, record length, type, name.
+                    unsigned short length;
+                    std::memcpy(&length, buffer + at + 16, sizeof length);
+                    const char *name = buffer + at + 19;
+                    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                        ::unlinkat(dir, name, 0);
+                    at += length;
+                }
+            }
+            ::close(dir);
+        }
+        ::rmdir(path);
     }
 
     static void release(int slot)
@@ -95,8 +124,12 @@ private:
     {
         const int saved = errno;
         for (int i = 0; i < slotCount; ++i)
-            if (armed_[i].load())
-                ::unlink(paths_[i]);
+            if (armed_[i].load()) {
+                if (folder_[i])
+                    removeFolder(paths_[i]);
+                else
+                    ::unlink(paths_[i]);
+            }
         // Then whatever the program did before: by default it ends, by this signal.
         for (std::size_t k = 0; k < std::size(signals); ++k)
             if (signals[k] == sig)
@@ -108,6 +141,7 @@ private:
     static inline char paths_[slotCount][PATH_MAX];
     static inline std::atomic<bool> busy_[slotCount];
     static inline std::atomic<bool> armed_[slotCount];
+    static inline bool folder_[slotCount];
     static inline struct sigaction previous_[std::size(signals)];
 };
 
@@ -1094,16 +1128,30 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string path = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // The library's own temporary files in a private folder beside the workbook.
+    std::string scratch = path;
     engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return {false, Text(texts::exportCannotCreate) + targetText};
     const int slot = Leftovers::hold(path);
+    if (!::mkdtemp(scratch.data())) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        Leftovers::release(slot);
+        return {false, Text(texts::exportCannotCreate) + targetText};
+    }
+    const int scratchSlot = Leftovers::hold(scratch, true);
     held.end();
     FileSizeWatch size;
+    auto done = [&] {
+        Leftovers::removeFolder(scratch.c_str());
+        Leftovers::release(scratchSlot);
+    };
     auto fail = [&](Text message) -> WriteResult {
         ::unlink(path.c_str());
         Leftovers::release(slot);
+        done();
         return {false, std::move(message)};
     };
 
@@ -1113,7 +1161,7 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
     bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
     ::close(fd);
     errno = 0;
-    Outcome out = ok ? writeWorkbook(doc, path, folder.string()) : Outcome{};
+    Outcome out = ok ? writeWorkbook(doc, path, scratch) : Outcome{};
     const int writeError = size.passed() ? EFBIG : errno;
     out.ok = out.ok && !size.passed();
     if (!out.ok) {
@@ -1137,6 +1185,7 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
     if (::rename(path.c_str(), target.c_str()) != 0)
         return fail(Text(texts::exportCannotRename) + targetText);
     Leftovers::release(slot);
+    done();
     return {true, Text(texts::exportSucceeded) + targetText};
 }
 

@@ -470,9 +470,15 @@ TEST(PdfPages, AnyLengthIsWrittenWhole)
 TEST(PdfPages, AWriteThatFailsFailsTheDocument)
 {
     const Document doc = sectionsAndALongTable();
+    std::size_t whole = 0;
+    ASSERT_TRUE(detail::writePdf(doc, [&whole](const char *, std::size_t n) {
+                    whole += n;
+                    return true;
+                }).ok);
+    // Refused half-way through.
     std::size_t taken = 0;
-    const detail::ByteSink sink = [&taken](const char *, std::size_t n) {
-        if (taken > 20000)
+    const detail::ByteSink sink = [&taken, whole](const char *, std::size_t n) {
+        if (taken + n > whole / 2)
             return false;
         taken += n;
         return true;
