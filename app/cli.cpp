@@ -27,6 +27,7 @@
 #include "history/matching.h"
 #include "history/surveylist.h"
 #include "history/texts.h"
+#include "history/toneorder.h"
 #include "publish/comparisondocument.h"
 #include "publish/export.h"
 #include "publish/inventorydocument.h"
@@ -512,6 +513,16 @@ Text typedName(const Text &typed, const std::vector<Text> &known)
     return trimmed;
 }
 
+bool isBuiltInChoice(TextView table, const datasource::ChosenFields &chosen)
+{
+    if (table != texts::builtInTable)
+        return false;
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        if (chosen[i] != texts::builtInFields[i])
+            return false;
+    return true;
+}
+
 // One run of a command: the source opened once, steps 1 and 2 shared by the four commands that
 // work on records, then the command's own steps.
 class Session {
@@ -653,6 +664,12 @@ private:
             // The load names what is missing.
         }
         datasource::LoadPlan plan = source_.loadPlan(name, chosen);
+        // The built-in table loads by its own plan; another table or other fields typed for it
+        // are looked up as in any Access file, and refused as there when it has none such.
+        if (*o_.source == SourceKind::BuiltIn && !isBuiltInChoice(name, chosen))
+            plan = {datasource::accessLoadQuery(name, chosen[0]),
+                    {chosen[0], chosen[1], chosen[2], chosen[3], chosen[4]},
+                    engine::IdRule::Field};
         if (o_.rowIds)
             plan.idRule = engine::IdRule::RowNumber;
         datasource::Query query(&source_.connection());
@@ -866,12 +883,22 @@ private:
             return exitDone;
         }
         // The boxes as step 3 would read them, each reordered and written back in the layout
-        // that analyse prints, so that a line can be given again as --initials @FILE.
+        // that analyse prints, so that a line can be given again as --initials @FILE. The tones
+        // take their 调类 from the Guangyun where it is beside the program; without it the
+        // rules alone order them, and nothing is said.
         constexpr engine::InventoryKind kinds[] = {engine::InventoryKind::Initial,
                                                    engine::InventoryKind::Final,
                                                    engine::InventoryKind::Tone};
-        for (std::size_t i = 0; i < boxes_.size(); ++i)
-            print_.line(engine::conventionalOrderText(kinds[i], box(i), state_.table));
+        for (std::size_t i = 0; i < boxes_.size(); ++i) {
+            const engine::TextColumn values = engine::tokenizeOrderText(box(i));
+            const bool categories = kinds[i] == engine::InventoryKind::Tone &&
+                                    history::ordersByToneCategory(values) &&
+                                    history::middleChineseData(executableDir_).book && match();
+            print_.line(engine::inventoryText(
+                history::conventionalOrdering(kinds[i], values, state_.table,
+                                              categories ? &matching_ : nullptr)
+                    .values));
+        }
         return exitDone;
     }
 
@@ -894,6 +921,11 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
+        if (const auto tooLarge =
+                engine::combinationsTooLarge(state_.orders, limits_.maxCombinationCells)) {
+            message(err_, *tooLarge);
+            return exitRefused;
+        }
         reportLeftOut();
         print_.line(engine::formatCombinations(
             engine::combinationTable(state_.table, state_.orders, false)));
@@ -943,11 +975,11 @@ private:
         readOrders();
         check::CheckOptions options;
         options.marks = o_.marks;
-        const std::vector<check::Finding> findings =
-            check::checkData(state_.table, state_.orders, options);
-        // Line by line: the report of millions of records is never one text.
-        for (const check::Finding &f : findings)
+        // Line by line, each finding as it is found: the report of millions of records is
+        // never one text, nor one list.
+        check::eachFinding(state_.table, state_.orders, options, [this](check::Finding &&f) {
             check::findingLines(f, state_.table, [this](TextView line) { print_.line(line); });
+        });
         for (const check::SeveralReadings &s : check::severalReadings(state_.table))
             print_.line(check::severalReadingsLine(s, state_.table));
         // The exceptions of the 古今对照 tables, where the Guangyun is at hand.
@@ -995,6 +1027,13 @@ private:
             return exitSourceFailed;
         if (!tables && !sortGuardPasses())
             return exitRefused;
+        if (e.options.contents == publish::Contents::Combinations) {
+            if (const auto tooLarge =
+                    engine::combinationsTooLarge(state_.orders, limits_.maxCombinationCells)) {
+                message(err_, *tooLarge);
+                return exitRefused;
+            }
+        }
         reportLeftOut();
         if (!tables) {
             engine::sortRecords(state_, o_.mode);
@@ -1006,17 +1045,28 @@ private:
         publish::TextOptions lines;
         lines.lineBreak = o_.crlf ? u"\r\n" : u"\n";
         lines.breakAtEnd = true;
-        const publish::WriteResult written =
-            e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
-                                                     *e.comparison, e.options, *e.format,
-                                                     std::filesystem::path(*e.out), lines)
-            : tables
-                ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
-                                        std::filesystem::path(*e.out), lines)
-                : publish::exportDocument(
-                      state_.sorted,
-                      static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
-                      state_.orders, e.options, *e.format, std::filesystem::path(*e.out), lines);
+        publish::WriteResult written;
+        try {
+            written =
+                e.comparison ? publish::exportComparison(state_.table, state_.orders, matching_,
+                                                         *e.comparison, e.options, *e.format,
+                                                         std::filesystem::path(*e.out), lines)
+                : tables ? publish::exportTables(state_.table, state_.orders, e.options, *e.format,
+                                                 std::filesystem::path(*e.out), lines)
+                         : publish::exportDocument(
+                               state_.sorted,
+                               static_cast<engine::SortMode>(o_.verticalMode.value_or(o_.mode)),
+                               state_.orders, e.options, *e.format, std::filesystem::path(*e.out),
+                               lines);
+        } catch (const std::filesystem::filesystem_error &failure) {
+            // A folder that the writing needs is not there: a write failure that names it.
+            // The temporary folder's failure names no path: it is the one TMPDIR names.
+            const char *temporary = std::getenv("TMPDIR");
+            const std::string folder = !failure.path1().empty() ? failure.path1().string()
+                                       : temporary              ? temporary
+                                                                : "";
+            written = {false, Text(texts::cliFolderUnusable) + engine::fromUtf8(folder)};
+        }
         message(err_, written.message);
         if (!written.uncovered.empty())
             message(err_, publish::uncoveredWarning(written.uncovered, state_.table));

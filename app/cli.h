@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datasource/tsvreader.h"
+#include "engine/inventorytables.h"
 
 namespace tongyin::cli {
 
@@ -23,6 +24,9 @@ inline constexpr int exitWriteFailed = 4;
 struct Limits {
     datasource::TsvLimits text;                             // --tsv
     std::size_t maxOrderFileBytes = std::size_t(16) << 20;  // --initials @FILE and the like
+    // combinations and export --what combinations: the cells of the 声韵配合表 (initials ×
+    // finals of the orders); past them status 1 (exitRefused) and the message that names them.
+    std::size_t maxCombinationCells = engine::maxCombinationCells;
 };
 
 // Runs one command line (without the program name). executableDir is where the built-in

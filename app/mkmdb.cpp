@@ -2,10 +2,14 @@
 // limits of tongyin-cli --tsv; the build makes the built-in database with it. One table:
 // tongyin-mkmdb IN.tsv OUT.mdb --table NAME [--long FIELD]... Several tables: tongyin-mkmdb OUT.mdb
 // --tsv A.tsv --table A [...] --tsv B.tsv ...
-// --table, --long and --order-by belong to the latest --tsv (or to IN.tsv). Exit status 0 on
-// success, 1 when the data is refused (message on stderr, no file written), 2 for bad usage.
+// --table, --long and --order-by belong to the latest --tsv (or to IN.tsv). All tables together
+// hold at most 4,194,304 cells (records × fields); more is refused as the text reader refuses it.
+// Exit status 0 on success, 1 when the data is refused (message on stderr, no file written), 2 for
+// bad usage, 4 when the file cannot be written (a full disk, a file-size limit): its temporary file
+// is removed.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -23,6 +27,9 @@ using tongyin::engine::fromUtf8;
 using tongyin::engine::Text;
 using tongyin::engine::toUtf8;
 namespace texts = tongyin::texts;
+
+// Records × fields of all the tables together.
+constexpr std::size_t mkmdbMaxCells = std::size_t(4) << 20;
 
 struct TableRequest {
     std::optional<std::string> tsvPath;
@@ -109,18 +116,24 @@ int main(int argc, char **argv)
     }
     try {
         std::vector<tongyin::datasource::Jet4Table> tables;
+        // The tables are built whole before the file is written: all of them together hold at
+        // most mkmdbMaxCells cells, so that a short text of empty lines cannot take gigabytes.
+        std::size_t cellsLeft = mkmdbMaxCells;
         for (const TableRequest &request : args->tables) {
-            const auto reader = tongyin::datasource::openTsvFile(*request.tsvPath);
-            tables.push_back(tongyin::datasource::jet4Table(
-                fromUtf8(*request.name), reader->readTable(reader->tableNames().front()),
-                request.longFields));
+            tongyin::datasource::TsvLimits limits;
+            limits.maxCells = cellsLeft;
+            const auto reader = tongyin::datasource::openTsvFile(*request.tsvPath, limits);
+            auto data = reader->readTable(reader->tableNames().front());
+            cellsLeft -= std::min(cellsLeft, data.rows.size() * data.fields.size());
+            tables.push_back(tongyin::datasource::jet4Table(fromUtf8(*request.name),
+                                                            std::move(data), request.longFields));
             if (request.orderBy)
                 tongyin::datasource::sortRowsBy(tables.back(), *request.orderBy);
         }
         tongyin::datasource::writeJet4File(args->outPath, tables);
     } catch (const tongyin::engine::DataError &e) {
         std::cerr << toUtf8(e.message()) << "\n";
-        return 1;
+        return e.code() == tongyin::engine::DataErrorCode::WriteFailed ? 4 : 1;
     } catch (const std::bad_alloc &) {
         std::cerr << toUtf8(texts::outOfMemory) << "\n";
         return 1;

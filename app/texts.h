@@ -48,6 +48,9 @@ inline constexpr T cliBadValueAfter = u": ";                               // + 
 inline constexpr T cliOnlyForExport = u" is only for the export command";  // option +
 inline constexpr T cliExportNeedsFormat = u"export needs --format docx|odt|pdf|html|xlsx|rtf|txt";
 inline constexpr T cliExportNeedsOut = u"export needs --out FILE";
+// export: a folder the writing needs (the temporary folder that TMPDIR names) is missing or
+// unusable.
+inline constexpr T cliFolderUnusable = u"无法使用文件夹：";  // + path
 inline constexpr T cliOnlyForOrders = u"--conventional is only for the orders command";
 inline constexpr T cliOnlyForCheck = u"--marks is only for the check command";
 inline constexpr T cliOnlyForMcTable = u"--reverse is only for the mc-table command";

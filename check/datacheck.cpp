@@ -405,7 +405,7 @@ FieldClass classify(const TextForms &forms, TextView field)
 }
 
 void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
-                      const CheckOptions &options, std::vector<Finding> &out)
+                      const CheckOptions &options, const FindingSink &out)
 {
     // One code unit decides most fields; its answer is kept.
     std::vector<std::int8_t> unitClass(0x10000, -1);  // -1 not yet asked, else packed
@@ -444,14 +444,14 @@ void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
         Finding f;
         f.kind = FindingKind::Character;
         f.records = {r};
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
     for (std::size_t r : emptyRecords) {
         Finding f;
         f.kind = FindingKind::EmptyCharacter;
         f.records = {r};
         f.value2.assign(1, u'\u25A1');  // □
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
     if (!options.marks)
         return;
@@ -462,7 +462,7 @@ void appendCharacters(const engine::SyllableTable &t, const TextForms &forms,
         f.kind = FindingKind::Marks;
         f.mark = static_cast<MarkKind>(k);
         f.value1Count = markCounts[k];
-        out.push_back(std::move(f));
+        out(std::move(f));
     }
 }
 
@@ -473,18 +473,32 @@ Inventory inventoryOf(LeftOutReason reason)
     return static_cast<Inventory>(std::countr_zero(static_cast<unsigned>(reason)) % 3);
 }
 
-std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders,
-                               const CheckOptions &options)
+void eachFinding(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                 const CheckOptions &options, const FindingSink &visit)
 {
     const Columns columns(table.store());
     const TextForms forms;
+    {
+        // The grouped kinds: a finding per value, reading or pair, however many records.
+        std::vector<Finding> grouped;
+        appendLeftOut(orders, columns, grouped);
+        appendLookAlikes(columns, forms, grouped);
+        appendNonIpa(columns, forms, grouped);
+        appendBlankInitials(columns, forms, grouped);
+        appendDuplicates(columns, grouped);
+        for (Finding &f : grouped)
+            visit(std::move(f));
+    }
+    // A finding per record: handed on as found, never held.
+    appendCharacters(table, forms, options, visit);
+}
+
+std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                               const CheckOptions &options)
+{
     std::vector<Finding> findings;
-    appendLeftOut(orders, columns, findings);
-    appendLookAlikes(columns, forms, findings);
-    appendNonIpa(columns, forms, findings);
-    appendBlankInitials(columns, forms, findings);
-    appendDuplicates(columns, findings);
-    appendCharacters(table, forms, options, findings);
+    eachFinding(table, orders, options,
+                [&findings](Finding &&f) { findings.push_back(std::move(f)); });
     return findings;
 }
 

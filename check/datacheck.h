@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/charactermarks.h"
@@ -100,6 +101,13 @@ struct CheckOptions {
 // One pass over the records per kind; the Unicode work runs once per distinct value.
 std::vector<Finding> checkData(const engine::SyllableTable &table, const engine::OrderLists &orders,
                                const CheckOptions &options = {});
+
+// The same findings in the same order, each handed to `visit`; the kinds with a finding per
+// record (character, empty character) are handed on as they are found and kept nowhere, so
+// that a report written as it comes holds the table's size, not its findings'.
+using FindingSink = std::function<void(Finding &&)>;
+void eachFinding(const engine::SyllableTable &table, const engine::OrderLists &orders,
+                 const CheckOptions &options, const FindingSink &visit);
 
 // The left-out findings alone (as checkData gives them), without the Unicode work.
 std::vector<Finding> leftOutRecords(const engine::SyllableTable &table,

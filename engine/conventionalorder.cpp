@@ -1104,9 +1104,7 @@ std::vector<SortKey> toneKeys(const TextColumn &values, const SyllableTable &tab
     const bool chao =
         std::all_of(values.begin(), values.end(), [](const Text &v) { return isChaoTone(v); }) &&
         !values.empty();
-    const bool named = std::all_of(values.begin(), values.end(),
-                                   [](const Text &v) { return toneNameRank(v).has_value(); }) &&
-                       !values.empty();
+    const bool named = areToneNames(values);
     for (const Text &v : values) {
         if (const auto hint = hints.toneRanks.find(v); hint != hints.toneRanks.end()) {
             keys.push_back({0, {0, hint->second}, {}});
@@ -1145,6 +1143,12 @@ bool areToneNumbers(const TextColumn &tones)
     }
     // Plain digits are tone numbers only when every value is one digit; 55 or 21 are Chao digits.
     return !allPlain || allSingle;
+}
+
+bool areToneNames(const TextColumn &tones)
+{
+    return !tones.empty() && std::all_of(tones.begin(), tones.end(),
+                                         [](const Text &v) { return toneNameRank(v).has_value(); });
 }
 
 ConventionalOrdering orderConventionally(InventoryKind kind, const TextColumn &values,

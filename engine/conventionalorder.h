@@ -69,6 +69,10 @@ bool isCheckedTone(const SyllableTable &table, TextView tone);
 // single digit, circled ① ②, parenthesised ⑴, or a number in brackets such as [1] or 〔1〕).
 bool areToneNumbers(const TextColumn &tones);
 
+// True when every value is a tone category's name (阴平, 上声, 下阴入, 轻声 …, simplified or
+// traditional, with or without 声 or 调) and there is at least one value.
+bool areToneNames(const TextColumn &tones);
+
 // What a caller may know beyond the values and the records. toneRanks gives some tones a rank
 // (the place of their category, e.g. 阴平 0, 阳平 1 … as the characters' Middle Chinese tones
 // tell); ranked tones come first, in rank order, the others follow by the rules. Empty: the

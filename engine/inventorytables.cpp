@@ -283,6 +283,23 @@ Text formatInventories(const SyllableTable &table, const OrderLists &orders,
     return out;
 }
 
+std::optional<Text> combinationsTooLarge(const OrderLists &orders, std::size_t maxCells)
+{
+    const std::size_t rows = orders.initialOrder.size(), columns = orders.finalOrder.size();
+    if (columns == 0 || rows <= maxCells / columns)
+        return std::nullopt;
+    Text message(texts::combinationsTooLargeBefore);
+    message += decimal(rows);
+    message += texts::combinationsTooLargeTimes;
+    message += decimal(columns);
+    message += texts::combinationsTooLargeCells;
+    message += decimal(rows * columns);
+    message += texts::combinationsTooLargeLimit;
+    message += decimal(maxCells);
+    message += texts::combinationsTooLargeAfter;
+    return message;
+}
+
 Text formatCombinations(const CombinationTable &table, CellContent content)
 {
     Text out(texts::combinationCorner);

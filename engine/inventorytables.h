@@ -84,6 +84,14 @@ struct CombinationTable {
 CombinationTable combinationTable(const SyllableTable &table, const OrderLists &orders,
                                   bool groupByClass);
 
+// The cells a 声韵配合表 may have (initials × finals of the orders): its text and its documents
+// are as large as the orders make them, not as the records do.
+inline constexpr std::size_t maxCombinationCells = 1'000'000;
+// Nothing when the orders' table has at most maxCells cells; otherwise the message that refuses
+// it, naming the counts and the limit.
+std::optional<Text> combinationsTooLarge(const OrderLists &orders,
+                                         std::size_t maxCells = maxCombinationCells);
+
 // Pages of at most maxColumns columns for a wide table: whole column groups while they fit, a
 // group wider than a page cut into pages of its own. maxColumns 0 means one page.
 std::vector<ColumnGroup> splitColumns(const CombinationTable &table, std::size_t maxColumns);

@@ -77,5 +77,12 @@ inline constexpr T inventoryLineFinal = u"final";
 inline constexpr T inventoryLineTone = u"tone";
 // The corner of the 声韵配合表: initials down, finals across.
 inline constexpr T combinationCorner = u"声\\韵";
+// A 声韵配合表 has a cell for every initial and final of the orders, whether it occurs or not:
+// past a stated number of cells it is refused.
+inline constexpr T combinationsTooLargeBefore = u"声韵配合表太大：声母 ";  // + count
+inline constexpr T combinationsTooLargeTimes = u" 个 × 韵母 ";             // + count
+inline constexpr T combinationsTooLargeCells = u" 个，共 ";                // + cells
+inline constexpr T combinationsTooLargeLimit = u" 格，超过上限 ";          // + limit
+inline constexpr T combinationsTooLargeAfter = u" 格。请减少声母或韵母排序中的值。";
 
 }  // namespace tongyin::texts

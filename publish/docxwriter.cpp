@@ -1,6 +1,7 @@
 // WordprocessingML written directly: the parts a word processor needs to open the file with its
 // faces, sizes, underlines and superscripts, and nothing else.
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "publish/formats.h"
@@ -71,47 +72,60 @@ void paragraph(std::string &out, const Document &doc, const char *style, const R
     out += "</w:p>";
 }
 
-void table(std::string &out, const Document &doc, const Block &t, double textWidthTwips)
+// The column widths of a table, in twips of the text width.
+std::vector<int> columnWidths(const Block &t, double textWidthTwips)
 {
     const std::vector<double> weights = columnWeights(t);
     const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
     std::vector<int> widths;
     for (double w : weights)
         widths.push_back(static_cast<int>(textWidthTwips * w / total));
+    return widths;
+}
 
+void tableStart(std::string &out, const std::vector<int> &widths)
+{
     out += "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" "
            "w:type=\"auto\"/><w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
     for (int w : widths)
         out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
     out += "</w:tblGrid>";
-    for (std::size_t r = 0; r < t.rows.size(); ++r) {
-        out += "<w:tr>";
-        if (r == 0)
-            out += "<w:trPr><w:tblHeader/></w:trPr>";
-        for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(widths[c]) +
-                   "\" w:type=\"dxa\"/></w:tcPr>";
-            paragraph(out, doc, "TableText", t.rows[r][c]);
-            out += "</w:tc>";
-        }
-        out += "</w:tr>";
-    }
-    out += "</w:tbl>";
-    // A paragraph keeps the next heading's table from joining this one.
-    out += "<w:p/>";
 }
 
-std::string documentPart(const Document &doc)
+void tableRow(std::string &out, const Document &doc, const Block &t, std::size_t r,
+              const std::vector<int> &widths)
 {
+    out += "<w:tr>";
+    if (r == 0)
+        out += "<w:trPr><w:tblHeader/></w:trPr>";
+    for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(widths[c]) +
+               "\" w:type=\"dxa\"/></w:tcPr>";
+        paragraph(out, doc, "TableText", t.rows[r][c]);
+        out += "</w:tc>";
+    }
+    out += "</w:tr>";
+}
+
+// The document part in pieces: a long table is never held whole as XML.
+PartPieces documentPieces(const Document &doc)
+{
+    struct State {
+        BlockWriters writers;
+        std::vector<int> widths;  // of the table being written
+    };
+    auto state = std::make_shared<State>();
     const PageMetrics page = pageMetrics(doc.page);
     const double textWidth = (page.widthMm - 2 * page.marginMm) * twipsPerMm;
-    std::string out;
-    out.reserve(256 + doc.blocks.size() * 400);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-           "<w:body>";
-    for (const Block &b : doc.blocks) {
+    BlockWriters &w = state->writers;
+    w.head = [](std::string &out) {
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<w:document "
+               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+               "<w:body>";
+    };
+    w.block = [&doc](std::string &out, const Block &b) {
         switch (b.kind) {
         case Block::Kind::Title:
             paragraph(out, doc, "Title", b.runs);
@@ -120,19 +134,32 @@ std::string documentPart(const Document &doc)
             paragraph(out, doc, "Heading1", b.runs);
             break;
         case Block::Kind::Paragraph:
+        case Block::Kind::Table:
             paragraph(out, doc, nullptr, b.runs);
             break;
-        case Block::Kind::Table:
-            table(out, doc, b, textWidth);
-            break;
         }
-    }
-    const auto twips = [](double mm) { return std::to_string(std::lround(mm * twipsPerMm)); };
-    out += "<w:sectPr><w:pgSz w:w=\"" + twips(page.widthMm) + "\" w:h=\"" + twips(page.heightMm) +
-           "\"/><w:pgMar w:top=\"" + twips(page.marginMm) + "\" w:right=\"" + twips(page.marginMm) +
-           "\" w:bottom=\"" + twips(page.marginMm) + "\" w:left=\"" + twips(page.marginMm) +
-           "\" w:header=\"709\" w:footer=\"709\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
-    return out;
+    };
+    State *s = state.get();
+    w.tableStart = [s, textWidth](std::string &out, const Block &b) {
+        s->widths = columnWidths(b, textWidth);
+        tableStart(out, s->widths);
+    };
+    w.tableRow = [s, &doc](std::string &out, const Block &b, std::size_t r) {
+        tableRow(out, doc, b, r, s->widths);
+    };
+    w.tableEnd = [](std::string &out, const Block &) { out += "</w:tbl><w:p/>"; };
+    w.tail = [page](std::string &out) {
+        const auto twips = [](double mm) { return std::to_string(std::lround(mm * twipsPerMm)); };
+        out += "<w:sectPr><w:pgSz w:w=\"" + twips(page.widthMm) + "\" w:h=\"" +
+               twips(page.heightMm) + "\"/><w:pgMar w:top=\"" + twips(page.marginMm) +
+               "\" w:right=\"" + twips(page.marginMm) + "\" w:bottom=\"" + twips(page.marginMm) +
+               "\" w:left=\"" + twips(page.marginMm) +
+               "\" w:header=\"709\" w:footer=\"709\" "
+               "w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+    };
+    PartPieces walk = blockPieces(doc, w);
+    // The writers live as long as the walk that calls them.
+    return [state, walk](std::string &out) { return walk(out); };
 }
 
 std::string stylesPart(const Document &doc)
@@ -271,7 +298,7 @@ RenderResult renderDocx(const Document &doc)
          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable\" "
          "Target=\"fontTable.xml\"/>"
          "</Relationships>"});
-    parts.push_back({"word/document.xml", documentPart(doc)});
+    parts.push_back({"word/document.xml", {}, false, [&doc] { return documentPieces(doc); }});
     parts.push_back({"word/styles.xml", stylesPart(doc)});
     parts.push_back({"word/fontTable.xml", fontTablePart(doc)});
     parts.push_back({"docProps/core.xml", corePart(doc)});

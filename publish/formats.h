@@ -40,12 +40,34 @@ std::vector<double> columnWeights(const Block &table);
 
 // A zip archive built in memory; entries in the order added. Stored (not deflated) entries are
 // for the ODF mimetype, which must come first and uncompressed.
+// A part may instead come in pieces, so that no part is ever held whole: `pieces` makes a fresh
+// producer each time the archive reads the part, and each call of the producer appends the next
+// piece to its string and says whether more follow.
+using PartPieces = std::function<bool(std::string &piece)>;
 struct ZipEntry {
     std::string name;
     std::string bytes;
     bool stored = false;
+    std::function<PartPieces()> pieces = {};
 };
 bool buildZip(const std::vector<ZipEntry> &entries, std::string &out);
+
+// The blocks of a document as pieces of about `pieceBytes` each: `head` first, then each
+// block — a table as its start, each of its rows, its end — then `tail`.
+struct BlockWriters {
+    std::function<void(std::string &)> head, tail;
+    std::function<void(std::string &, const Block &)> block;       // not a table
+    std::function<void(std::string &, const Block &)> tableStart;  // then the rows
+    std::function<void(std::string &, const Block &, std::size_t row)> tableRow;
+    std::function<void(std::string &, const Block &)> tableEnd;
+};
+PartPieces blockPieces(const Document &doc, const BlockWriters &writers,
+                       std::size_t pieceBytes = std::size_t(1) << 20);
+
+// The formats written straight into their file, piece by piece; their render joins the pieces.
+PartPieces htmlPieces(const Document &doc);
+PartPieces rtfPieces(const Document &doc);
+RenderResult joinedPieces(PartPieces pieces);
 
 RenderResult failed(Format format);
 

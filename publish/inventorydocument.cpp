@@ -169,6 +169,9 @@ WriteResult exportTables(const engine::SyllableTable &table, const engine::Order
 {
     if (table.size() == 0)
         return {false, Text(texts::exportNoRecords)};
+    if (options.contents == Contents::Combinations)
+        if (auto tooLarge = engine::combinationsTooLarge(orders))
+            return {false, std::move(*tooLarge)};
     return writeDocument(tablesDocument(table, orders, options), format, target, text);
 }
 

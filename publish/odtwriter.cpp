@@ -1,6 +1,7 @@
 // OpenDocument text written directly, so that the double underline of a literary reading and
 // every face name reach the file (the toolkit's own ODF writer has no double underline).
 #include <map>
+#include <memory>
 #include <numeric>
 #include <tuple>
 
@@ -121,75 +122,113 @@ void appendRuns(std::string &out, RunStyles &styles, const Runs &runs)
     }
 }
 
-std::string contentPart(const Document &doc)
+// The content part in pieces: a long table is never held whole as XML. The automatic styles
+// come before the body, so a first walk over the runs names them all.
+PartPieces contentPieces(const Document &doc)
 {
+    struct State {
+        explicit State(const Document &doc) : styles(doc) {}
+        RunStyles styles;
+        std::string tableStyles;
+        std::vector<std::string> tableNames;
+        std::vector<std::vector<std::string>> columnNames;
+        std::size_t table = 0;  // the next table's number, from 0
+        BlockWriters writers;
+    };
+    auto state = std::make_shared<State>(doc);
+    State *s = state.get();
     const PageMetrics page = pageMetrics(doc.page);
     const double textWidth = page.widthMm - 2 * page.marginMm;
-    RunStyles styles(doc);
-    std::string body;
-    std::string tableStyles;
-    int tables = 0;
     for (const Block &b : doc.blocks) {
+        if (b.kind != Block::Kind::Table) {
+            for (const Run &r : b.runs)
+                s->styles.name(r);
+            continue;
+        }
+        for (const auto &row : b.rows)
+            for (const Runs &cell : row)
+                for (const Run &r : cell)
+                    s->styles.name(r);
+        const std::string name = "Table" + std::to_string(s->tableNames.size() + 1);
+        const std::vector<double> weights = columnWeights(b);
+        const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+        s->tableStyles += "<style:style style:name=\"" + name +
+                          "\" style:family=\"table\"><style:table-properties style:width=\"" +
+                          number(textWidth) + "mm\" table:align=\"left\"/></style:style>";
+        std::vector<std::string> columns;
+        for (std::size_t c = 0; c < weights.size(); ++c) {
+            const std::string column = name + "." + std::to_string(c + 1);
+            s->tableStyles += "<style:style style:name=\"" + column +
+                              "\" style:family=\"table-column\"><style:table-column-properties "
+                              "style:column-width=\"" +
+                              number(textWidth * weights[c] / total) + "mm\"/></style:style>";
+            columns.push_back(column);
+        }
+        s->tableNames.push_back(name);
+        s->columnNames.push_back(std::move(columns));
+    }
+    BlockWriters &w = s->writers;
+    w.head = [s, &doc](std::string &out) {
+        out += std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
+               namespaces + ">" + fontDecls(doc) + "<office:automatic-styles>" +
+               s->styles.definitions_ + s->tableStyles +
+               "<style:style style:name=\"Cell\" "
+               "style:family=\"table-cell\"><style:table-cell-properties "
+               "fo:padding=\"0.6mm\" fo:border=\"0.5pt solid #000000\"/></style:style>"
+               "</office:automatic-styles><office:body><office:text>";
+        s->table = 0;
+    };
+    w.block = [s](std::string &out, const Block &b) {
         switch (b.kind) {
         case Block::Kind::Title:
-            body += "<text:h text:style-name=\"Title\" text:outline-level=\"1\">";
-            appendRuns(body, styles, b.runs);
-            body += "</text:h>";
+            out += "<text:h text:style-name=\"Title\" text:outline-level=\"1\">";
+            appendRuns(out, s->styles, b.runs);
+            out += "</text:h>";
             break;
         case Block::Kind::Heading:
-            body += "<text:h text:style-name=\"Heading_20_2\" text:outline-level=\"2\">";
-            appendRuns(body, styles, b.runs);
-            body += "</text:h>";
+            out += "<text:h text:style-name=\"Heading_20_2\" text:outline-level=\"2\">";
+            appendRuns(out, s->styles, b.runs);
+            out += "</text:h>";
             break;
         case Block::Kind::Paragraph:
-            body += "<text:p text:style-name=\"Standard\">";
-            appendRuns(body, styles, b.runs);
-            body += "</text:p>";
-            break;
-        case Block::Kind::Table: {
-            const std::string name = "Table" + std::to_string(++tables);
-            const std::vector<double> weights = columnWeights(b);
-            const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
-            tableStyles += "<style:style style:name=\"" + name +
-                           "\" style:family=\"table\"><style:table-properties style:width=\"" +
-                           number(textWidth) + "mm\" table:align=\"left\"/></style:style>";
-            body += "<table:table table:name=\"" + name + "\" table:style-name=\"" + name + "\">";
-            for (std::size_t c = 0; c < weights.size(); ++c) {
-                const std::string column = name + "." + std::to_string(c + 1);
-                tableStyles += "<style:style style:name=\"" + column +
-                               "\" style:family=\"table-column\"><style:table-column-properties "
-                               "style:column-width=\"" +
-                               number(textWidth * weights[c] / total) + "mm\"/></style:style>";
-                body += "<table:table-column table:style-name=\"" + column + "\"/>";
-            }
-            for (std::size_t r = 0; r < b.rows.size(); ++r) {
-                if (r == 0)
-                    body += "<table:table-header-rows>";
-                body += "<table:table-row>";
-                for (const Runs &cell : b.rows[r]) {
-                    body += "<table:table-cell table:style-name=\"Cell\" "
-                            "office:value-type=\"string\"><text:p text:style-name=\"Table_20_"
-                            "Contents\">";
-                    appendRuns(body, styles, cell);
-                    body += "</text:p></table:table-cell>";
-                }
-                body += "</table:table-row>";
-                if (r == 0)
-                    body += "</table:table-header-rows>";
-            }
-            body += "</table:table>";
+        case Block::Kind::Table:
+            out += "<text:p text:style-name=\"Standard\">";
+            appendRuns(out, s->styles, b.runs);
+            out += "</text:p>";
             break;
         }
+    };
+    w.tableStart = [s](std::string &out, const Block &) {
+        const std::string &name = s->tableNames[s->table];
+        out += "<table:table table:name=\"" + name + "\" table:style-name=\"" + name + "\">";
+        for (const std::string &column : s->columnNames[s->table])
+            out += "<table:table-column table:style-name=\"" + column + "\"/>";
+    };
+    w.tableRow = [s](std::string &out, const Block &b, std::size_t r) {
+        if (r == 0)
+            out += "<table:table-header-rows>";
+        out += "<table:table-row>";
+        for (const Runs &cell : b.rows[r]) {
+            out += "<table:table-cell table:style-name=\"Cell\" "
+                   "office:value-type=\"string\"><text:p text:style-name=\"Table_20_"
+                   "Contents\">";
+            appendRuns(out, s->styles, cell);
+            out += "</text:p></table:table-cell>";
         }
-    }
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
-           namespaces + ">" + fontDecls(doc) + "<office:automatic-styles>" + styles.definitions_ +
-           tableStyles +
-           "<style:style style:name=\"Cell\" "
-           "style:family=\"table-cell\"><style:table-cell-properties "
-           "fo:padding=\"0.6mm\" fo:border=\"0.5pt solid #000000\"/></style:style>"
-           "</office:automatic-styles><office:body><office:text>" +
-           body + "</office:text></office:body></office:document-content>";
+        out += "</table:table-row>";
+        if (r == 0)
+            out += "</table:table-header-rows>";
+    };
+    w.tableEnd = [s](std::string &out, const Block &) {
+        out += "</table:table>";
+        ++s->table;
+    };
+    w.tail = [](std::string &out) {
+        out += "</office:text></office:body></office:document-content>";
+    };
+    PartPieces walk = blockPieces(doc, w);
+    // The styles and writers live as long as the walk that uses them.
+    return [state, walk](std::string &out) { return walk(out); };
 }
 
 std::string stylesPart(const Document &doc)
@@ -262,7 +301,7 @@ RenderResult renderOdt(const Document &doc)
          "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
          "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
          "</manifest:manifest>"});
-    parts.push_back({"content.xml", contentPart(doc)});
+    parts.push_back({"content.xml", {}, false, [&doc] { return contentPieces(doc); }});
     parts.push_back({"styles.xml", stylesPart(doc)});
     parts.push_back({"meta.xml", metaPart(doc)});
     RenderResult r;

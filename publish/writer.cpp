@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
+#include "engine/temporaryfiles.h"
 #include "publish/export.h"
 #include "publish/formats.h"
 #include "publish/texts.h"
@@ -110,8 +112,128 @@ std::vector<double> columnWeights(const Block &table)
     return weights;
 }
 
+PartPieces blockPieces(const Document &doc, const BlockWriters &w, std::size_t pieceBytes)
+{
+    // Where the walk stands: the block, and within a table the next row (npos: not started).
+    struct Place {
+        bool started = false;
+        std::size_t block = 0;
+        std::size_t row = std::string::npos;
+    };
+    auto place = std::make_shared<Place>();
+    return [&doc, &w, pieceBytes, place](std::string &out) {
+        Place &p = *place;
+        // A piece is what this call adds: `out` may hold earlier ones.
+        const std::size_t start = out.size();
+        auto full = [&] { return out.size() - start >= pieceBytes; };
+        if (!p.started) {
+            w.head(out);
+            p.started = true;
+        }
+        while (p.block < doc.blocks.size()) {
+            if (full())
+                return true;
+            const Block &b = doc.blocks[p.block];
+            if (b.kind != Block::Kind::Table) {
+                w.block(out, b);
+                ++p.block;
+                continue;
+            }
+            if (p.row == std::string::npos) {
+                w.tableStart(out, b);
+                p.row = 0;
+            }
+            while (p.row < b.rows.size() && !full())
+                w.tableRow(out, b, p.row++);
+            if (p.row < b.rows.size())
+                return true;
+            w.tableEnd(out, b);
+            p.row = std::string::npos;
+            ++p.block;
+        }
+        w.tail(out);
+        return false;
+    };
+}
+
+RenderResult joinedPieces(PartPieces pieces)
+{
+    RenderResult r;
+    while (pieces(r.bytes)) {
+    }
+    r.ok = true;
+    return r;
+}
+
+namespace {
+
+// A zip source that reads a part from its pieces as the archive asks for bytes.
+struct PiecesSource {
+    const std::function<PartPieces()> *make = nullptr;
+    PartPieces next;
+    std::string piece;
+    std::size_t at = 0;
+    bool more = false;
+    zip_error_t error;
+    ~PiecesSource() { zip_error_fini(&error); }
+};
+
+zip_int64_t readPieces(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto &s = *static_cast<PiecesSource *>(state);
+    try {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            s.next = (*s.make)();
+            s.piece.clear();
+            s.at = 0;
+            s.more = true;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            while (s.at == s.piece.size() && s.more) {
+                s.piece.clear();
+                s.at = 0;
+                s.more = s.next(s.piece);
+            }
+            const std::size_t n =
+                std::min<std::size_t>(static_cast<std::size_t>(length), s.piece.size() - s.at);
+            std::memcpy(data, s.piece.data() + s.at, n);
+            s.at += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            s.next = {};
+            s.piece = std::string();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);  // the size is known only once the part has been read
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s.error, data, length);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    } catch (...) {
+        // Out of memory while a piece was made: the archive fails, and with it the render.
+        zip_error_set(&s.error, ZIP_ER_MEMORY, 0);
+        return -1;
+    }
+}
+
+}  // namespace
+
 bool buildZip(const std::vector<ZipEntry> &entries, std::string &out)
 {
+    std::vector<std::unique_ptr<PiecesSource>> sources;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -125,7 +247,15 @@ bool buildZip(const std::vector<ZipEntry> &entries, std::string &out)
     zip_source_keep(buffer);
     bool ok = true;
     for (const ZipEntry &e : entries) {
-        zip_source_t *data = zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0);
+        zip_source_t *data = nullptr;
+        if (e.pieces) {
+            sources.push_back(std::make_unique<PiecesSource>());
+            sources.back()->make = &e.pieces;
+            zip_error_init(&sources.back()->error);
+            data = zip_source_function(archive, readPieces, sources.back().get());
+        } else {
+            data = zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0);
+        }
         const zip_int64_t index =
             data ? zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
@@ -288,12 +418,22 @@ WriteResult writeReplacing(const std::filesystem::path &target,
     if (fd < 0)
         return refusal(texts::exportCannotCreate, target);
     const std::filesystem::path temporary = pattern;
+    // Removed by an interrupt too; a write past a file-size limit fails and removes it here.
+    const engine::TemporaryFileGuard registered(temporary.string());
 
     // mkstemp makes the file private; the new file gets the mode an ordinary create would.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     Text failure;
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && fill(fd, failure) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    try {
+        ok = ok && fill(fd, failure);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -311,6 +451,21 @@ WriteResult writeReplacing(const std::filesystem::path &target,
         return refusal(texts::exportCannotRename, target);
     }
     return {true, Text(texts::exportSucceeded) + pathText(target)};
+}
+
+// The bytes that `pieces` give, written as they come.
+WriteResult writePiecesReplacing(const std::filesystem::path &target, detail::PartPieces pieces)
+{
+    return writeReplacing(target, [&pieces](int fd, Text &) {
+        std::string piece;
+        for (bool more = true; more;) {
+            piece.clear();
+            more = pieces(piece);
+            if (!writeAll(fd, piece))
+                return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -346,6 +501,11 @@ WriteResult writeDocument(const Document &doc, Format format, const std::filesys
         w.uncovered = std::move(uncovered);
         return w;
     }
+    // The formats that need no archive or layout go into their file as they are made.
+    if (format == Format::Html)
+        return writePiecesReplacing(target, detail::htmlPieces(doc));
+    if (format == Format::Rtf)
+        return writePiecesReplacing(target, detail::rtfPieces(doc));
     RenderResult rendered = renderDocument(doc, format, text);
     if (!rendered.ok)
         return {false, rendered.message, std::move(rendered.uncovered)};

@@ -35,5 +35,7 @@ inline constexpr T comparisonFileKind = u" 文件";
 inline constexpr T comparisonSuggestedName = u"古今对照";
 inline constexpr T comparisonListCut = u"（只列出前 2000 条）";
 inline constexpr T comparisonPicked = u"（已选定）";
+// While 按习惯排序 matches the records for the tones' 调类.
+inline constexpr T toneCategoriesProgressLabel = u"正在按《广韵》推定调类，请稍候……";
 
 }  // namespace tongyin::texts

@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "ui/messagesink.h"
 #include "ui/positionfield.h"
 #include "ui/reorderdialog.h"
+#include "ui/stepprogress.h"
 #include "ui/surveydialog.h"
 #include "ui/surveytexts.h"
 #include "ui/textconvert.h"
@@ -486,14 +488,57 @@ void replaceAsEdit(QPlainTextEdit &box, engine::TextView text)
 
 }  // namespace
 
+const history::Matching *MainWindow::ordersMatching()
+{
+    if (state_.table.size() == 0)
+        return nullptr;
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    const history::MiddleChineseData data =
+        history::middleChineseData(QFile::encodeName(dir).toStdString());
+    if (!data.book)
+        return nullptr;
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    const auto same = [&store](const std::weak_ptr<const engine::RecordStore> &w) {
+        return !w.owner_before(store) && !store.owner_before(w);
+    };
+    // The picks as 古今对照… keeps them: for the loaded records, with their 地位 field.
+    if (!same(picksFor_)) {
+        picks_.clear();
+        picksFor_ = store;
+    }
+    takePositionField(data.book);
+    if (ordersMatching_ && ordersMatching_->book == data.book && same(ordersMatchedFor_) &&
+        ordersMatchedPicks_ == picks_)
+        return &*ordersMatching_;
+    ordersMatching_.reset();
+    const PositionPicks picks = picks_;
+    history::MatchInput input;
+    input.picks = &picks;
+    QWidget *over = QApplication::activeModalWidget();
+    StepProgress progress(over ? over : this, toQString(texts::toneCategoriesProgressLabel));
+    try {
+        ordersMatching_ = progress.await(
+            [&] { return history::matchRecords(state_.table, data.book, *data.variants, input); });
+    } catch (const std::bad_alloc &) {
+        // The reorder dialog asks from inside its own event loop, where nothing may be thrown:
+        // without the memory for the matching, the rules alone order.
+        return nullptr;
+    }
+    ordersMatchedFor_ = store;
+    ordersMatchedPicks_ = picks;
+    return &*ordersMatching_;
+}
+
 void MainWindow::putInConventionalOrder()
 {
     const std::optional<OrderBox> target = focusedOrderBox();
     if (!target)
         return;
     try {
-        const engine::ConventionalOrdering ordered = engine::orderConventionally(
-            target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table);
+        const engine::ConventionalOrdering ordered =
+            conventionalOrdering(target->kind, engine::tokenizeOrderText(boxText(*target->box)),
+                                 state_.table, [this] { return ordersMatching(); });
         replaceAsEdit(*target->box, engine::inventoryText(ordered.values));
         if (ordered.unplaced > 0)
             messages_.show(QString::number(ordered.unplaced) +
@@ -512,7 +557,8 @@ void MainWindow::reorderByHand()
         return;
     try {
         const std::optional<engine::Text> ordered = orderEditor_->editOrder(
-            this, target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table);
+            this, target->kind, engine::tokenizeOrderText(boxText(*target->box)), state_.table,
+            [this] { return ordersMatching(); });
         if (ordered)
             replaceAsEdit(*target->box, *ordered);
     } catch (const std::bad_alloc &) {

@@ -12,6 +12,7 @@
 #include "datasource/source.h"
 #include "engine/conventionalorder.h"
 #include "engine/workflowstate.h"
+#include "history/matching.h"
 #include "ui/comparisondialog.h"
 #include "ui/workflowpanel.h"
 
@@ -75,7 +76,8 @@ public:
     void setMiddleChineseDir(const QString &dir) { middleChineseDir_ = dir; }
     // Then, for the focused order box only (the items are disabled while the focus is anywhere
     // else): its values in conventional order, or as the reorder dialog leaves them. The box's
-    // text is replaced as an edit replaces it (undoable); step 3 reads it as ever.
+    // text is replaced as an edit replaces it (undoable); step 3 reads it as ever. Tones take
+    // their 调类 from the loaded records where the Guangyun is at hand (ordersMatching).
     void putInConventionalOrder();
     void reorderByHand();
 
@@ -105,11 +107,20 @@ private:
     void enableOrderItems();
     // The loaded table's position field (headed 地位), when it has one, taken into the picks.
     void takePositionField(std::shared_ptr<const history::Guangyun> book);
+    // The loaded records matched to the Guangyun, with the session's picks, for the tones'
+    // 调类; null without records, without the Guangyun or without the memory to match (nothing
+    // is said: the rules alone order then). Matched again only when the records, the picks or the
+    // book have changed; a large table is matched off the window's thread under the step's progress
+    // window.
+    const history::Matching *ordersMatching();
 
     engine::WorkflowState state_;
     PositionPicks picks_;
     std::weak_ptr<const engine::RecordStore> picksFor_;          // the records the picks are for
     std::weak_ptr<const engine::RecordStore> positionFieldFor_;  // the load its 地位 was taken of
+    std::optional<history::Matching> ordersMatching_;
+    std::weak_ptr<const engine::RecordStore> ordersMatchedFor_;
+    PositionPicks ordersMatchedPicks_;
     QString middleChineseDir_;
     datasource::Source accessSource_{datasource::SourceKind::Access};
     datasource::Source excelSource_{datasource::SourceKind::Excel};

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "engine/inventorytables.h"
+#include "history/toneorder.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 
@@ -35,9 +36,21 @@ engine::TextView titleOf(engine::InventoryKind kind)
 
 }  // namespace
 
+engine::ConventionalOrdering conventionalOrdering(engine::InventoryKind kind,
+                                                  const engine::TextColumn &values,
+                                                  const engine::SyllableTable &table,
+                                                  const MatchingSource &matching)
+{
+    // Only a tones list that takes categories asks for the matching.
+    const bool asks =
+        kind == engine::InventoryKind::Tone && matching && history::ordersByToneCategory(values);
+    return history::conventionalOrdering(kind, values, table, asks ? matching() : nullptr);
+}
+
 ReorderDialog::ReorderDialog(engine::InventoryKind kind, const engine::TextColumn &values,
-                             const engine::SyllableTable &table, QWidget *parent)
-    : QDialog(parent), kind_(kind), table_(table)
+                             const engine::SyllableTable &table, QWidget *parent,
+                             MatchingSource matching)
+    : QDialog(parent), kind_(kind), table_(table), matching_(std::move(matching))
 {
     setObjectName(QStringLiteral("ReorderDialog"));
     setWindowTitle(toQString(titleOf(kind)));
@@ -180,7 +193,7 @@ void ReorderDialog::applyConventionalOrder()
     const QListWidgetItem *current = list_->currentItem();
     const QString kept = current ? current->data(valueRole).toString() : QString();
     const engine::ConventionalOrdering ordered =
-        engine::orderConventionally(kind_, values(), table_);
+        conventionalOrdering(kind_, values(), table_, matching_);
     fill(ordered.values);
     note_->setText(ordered.unplaced > 0 ? QString::number(ordered.unplaced) +
                                               toQString(texts::conventionalUnplacedAfterCount)
@@ -196,9 +209,10 @@ void ReorderDialog::applyConventionalOrder()
 std::optional<engine::Text> ReorderDialogEditor::editOrder(QWidget *parent,
                                                            engine::InventoryKind kind,
                                                            const engine::TextColumn &values,
-                                                           const engine::SyllableTable &table)
+                                                           const engine::SyllableTable &table,
+                                                           const MatchingSource &matching)
 {
-    ReorderDialog dialog(kind, values, table, parent);
+    ReorderDialog dialog(kind, values, table, parent, matching);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.orderText();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 #include "engine/conventionalorder.h"
@@ -13,14 +14,32 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace tongyin::history {
+struct Matching;
+}
+
 namespace tongyin::ui {
+
+// The loaded records matched to the Guangyun, asked for only when a list of tones is put in
+// conventional order (matching a large table takes a moment); null, or an empty source, when
+// the Guangyun is not at hand. The matching must stay alive while the caller orders with it.
+using MatchingSource = std::function<const history::Matching *()>;
+
+// The values in conventional order as 按习惯排序 gives them: the rules', the tones by their 调类
+// where the source gives a matching (history::conventionalOrdering).
+engine::ConventionalOrdering conventionalOrdering(engine::InventoryKind kind,
+                                                  const engine::TextColumn &values,
+                                                  const engine::SyllableTable &table,
+                                                  const MatchingSource &matching);
 
 class ReorderDialog : public QDialog {
     Q_OBJECT
 public:
-    // values are the box's entries in their order; table gives the counts and examples.
+    // values are the box's entries in their order; table gives the counts and examples;
+    // matching, the 调类 of the tones for the conventional order.
     ReorderDialog(engine::InventoryKind kind, const engine::TextColumn &values,
-                  const engine::SyllableTable &table, QWidget *parent = nullptr);
+                  const engine::SyllableTable &table, QWidget *parent = nullptr,
+                  MatchingSource matching = {});
 
     // The values in the list's current order, and the same as an order box's text.
     engine::TextColumn values() const;
@@ -47,6 +66,7 @@ private:
 
     engine::InventoryKind kind_;
     const engine::SyllableTable &table_;
+    MatchingSource matching_;
     QListWidget *list_ = nullptr;
     QLabel *note_ = nullptr;
 };
@@ -58,14 +78,16 @@ public:
     virtual ~OrderEditor() = default;
     virtual std::optional<engine::Text> editOrder(QWidget *parent, engine::InventoryKind kind,
                                                   const engine::TextColumn &values,
-                                                  const engine::SyllableTable &table) = 0;
+                                                  const engine::SyllableTable &table,
+                                                  const MatchingSource &matching) = 0;
 };
 
 class ReorderDialogEditor : public OrderEditor {
 public:
     std::optional<engine::Text> editOrder(QWidget *parent, engine::InventoryKind kind,
                                           const engine::TextColumn &values,
-                                          const engine::SyllableTable &table) override;
+                                          const engine::SyllableTable &table,
+                                          const MatchingSource &matching) override;
 };
 
 }  // namespace tongyin::ui

@@ -77,6 +77,62 @@ long long integerOf(const Value &v)
     return n;
 }
 
+// The result type that each calculated column's properties name, by column name. A table's
+// property block: "MR2\0", then chunks of u32 length (itself included) and u16 kind; kind 0x80
+// lists the property names (u16 byte length, UTF-16), kinds 0 and 1 hold the properties of the
+// table and of one column each: u32 length, u16 name length, the name, then entries of u16
+// length, u8 flags, u8 data type, u16 index into the names, u16 data size and the data.
+// Whatever does not fit this shape is ignored: the columns keep the types their entries give.
+// At most `most` are given back: a file's own blocks name each column once.
+std::vector<std::pair<Text, std::uint8_t>> resultTypes(const std::vector<unsigned char> &b,
+                                                       std::size_t most)
+{
+    std::vector<std::pair<Text, std::uint8_t>> found;
+    auto u16 = [&b](std::size_t at) { return std::size_t(loadLE16(b.data() + at)); };
+    auto utf16 = [&b](std::size_t at, std::size_t bytes) {
+        Text t;
+        for (std::size_t i = 0; i + 1 < bytes; i += 2)
+            t += static_cast<char16_t>(loadLE16(b.data() + at + i));
+        return t;
+    };
+    if (b.size() < 4 || std::memcmp(b.data(), "MR2", 4) != 0)
+        return found;
+    std::vector<Text> names;
+    for (std::size_t at = 4; at + 6 <= b.size();) {
+        const std::size_t length = loadLE32(b.data() + at), kind = u16(at + 4);
+        if (length < 6 || length > b.size() - at)
+            break;
+        const std::size_t end = at + length;
+        if (kind == 0x80) {
+            for (std::size_t p = at + 6; p + 2 <= end;) {
+                const std::size_t n = u16(p);
+                if (n > end - p - 2)
+                    break;
+                names.push_back(utf16(p + 2, n));
+                p += 2 + n;
+            }
+        } else if ((kind == 0 || kind == 1) && at + 12 <= end) {
+            const std::size_t nameLength = u16(at + 10);
+            if (nameLength <= end - at - 12) {
+                const Text column = utf16(at + 12, nameLength);
+                for (std::size_t p = at + 12 + nameLength; p + 8 <= end;) {
+                    const std::size_t entry = u16(p), index = u16(p + 4), size = u16(p + 6);
+                    if (entry < 8 || entry > end - p || size > entry - 8)
+                        break;
+                    if (index < names.size() && names[index] == u"ResultType" && size >= 1) {
+                        found.emplace_back(column, b[p + 8]);
+                        if (found.size() >= most)
+                            return found;
+                    }
+                    p += entry;
+                }
+            }
+        }
+        at = end;
+    }
+    return found;
+}
+
 }  // namespace
 
 FieldType fieldTypeOf(std::uint8_t jetType)
@@ -143,6 +199,8 @@ JetDatabase::JetDatabase(FileBytes bytes) : file_(std::move(bytes))
     const auto nameColumn = columnIndex(u"Name", typeText);
     const auto typeColumn = columnIndex(u"Type", typeInt);
     const auto flagsColumn = columnIndex(u"Flags", typeLong);
+    const auto propertiesColumn = columnIndex(u"LvProp", typeOle);
+    std::vector<const Value *> tableProperties;  // each table's property block, as hex
     if (!idColumn || !nameColumn || !typeColumn)
         badFile(texts::accessBadCatalog);
 
@@ -169,6 +227,7 @@ JetDatabase::JetDatabase(FileBytes bytes) : file_(std::move(bytes))
         if (page >= file_.pageCount() || file_.pageType(page) != pageTableDef)
             throw DataError(DataErrorCode::Damaged, Text(texts::accessBadCatalog), inTable(*name));
         tables_.push_back({*name, page});
+        tableProperties.push_back(propertiesColumn ? &row[*propertiesColumn] : nullptr);
         if (flags & flagJetSystem)
             listed_.push_back({*name, ObjectKind::SystemTable, tables_.size() - 1});
         else if (!(flags & flagAccessSystem))
@@ -190,10 +249,32 @@ JetDatabase::JetDatabase(FileBytes bytes) : file_(std::move(bytes))
                 continue;
             }
             definitions_.push_back(readDefinition(t.definitionPage));
+            if (const Value *properties = tableProperties[&t - tables_.data()])
+                applyResultTypes(definitions_.back(), *properties);
         } catch (const DataError &e) {
             rethrowWithin(e, {}, t.name);
         }
     }
+}
+
+void JetDatabase::applyResultTypes(JetTableDef &table, const Value &propertiesHex)
+{
+    // A calculated column's entry gives the type the expression is stored under; the value
+    // itself has the result type that the column's properties name.
+    const bool calculated = std::any_of(table.columns.begin(), table.columns.end(),
+                                        [](const JetColumn &c) { return c.calculated; });
+    if (!calculated || !propertiesHex)
+        return;
+    std::vector<unsigned char> bytes(propertiesHex->size() / 2);
+    auto nibble = [](char16_t h) { return h <= u'9' ? h - u'0' : h - u'A' + 10; };
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(16 * nibble((*propertiesHex)[2 * i]) +
+                                              nibble((*propertiesHex)[2 * i + 1]));
+    for (const auto &[name, type] : resultTypes(bytes, 2 * table.columns.size()))
+        for (JetColumn &c : table.columns)
+            if (c.calculated && engine::equalsIgnoreCase(c.name, name) &&
+                fieldTypeOf(type) != FieldType::Other)
+                c.type = type;
 }
 
 Text JetDatabase::text(Bytes bytes)

@@ -107,6 +107,7 @@ private:
     };
 
     JetTableDef readDefinition(std::uint32_t page);
+    void applyResultTypes(JetTableDef &table, const Value &propertiesHex);
     std::vector<std::uint32_t> ownedPages(std::uint32_t tdefPage, std::uint32_t mapPointer);
     void readRow(const JetTableDef &table, Bytes row, std::vector<Value> &values,
                  const ColumnRead *modes = nullptr);

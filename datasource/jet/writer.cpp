@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,13 +11,13 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "datasource/binary.h"
 #include "datasource/jet/format.h"
 #include "datasource/texts.h"
+#include "engine/temporaryfiles.h"
 
 namespace tongyin::datasource {
 
@@ -664,50 +663,6 @@ void writePages(const FileLayout &f, PageSink &out)
 
 // ---- Saving -------------------------------------------------------------------------------
 
-// The temporary file of a save in progress, for the signal handlers: they remove it and then
-// end the program as the signal would have.
-char pendingTemp[4096];
-volatile std::sig_atomic_t pendingTempSet = 0;
-
-extern "C" void removePendingTempAndDie(int signal)
-{
-    if (pendingTempSet)
-        ::unlink(pendingTemp);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// While a save runs, an interrupt or a termination request removes its temporary file.
-class InterruptGuard {
-public:
-    explicit InterruptGuard(const std::string &temp)
-    {
-        if (temp.size() >= sizeof pendingTemp)
-            return;  // too long a path to hand over; the destructor still removes it
-        std::memcpy(pendingTemp, temp.c_str(), temp.size() + 1);
-        pendingTempSet = 1;
-        struct sigaction action {};
-        action.sa_handler = removePendingTempAndDie;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < signals.size(); ++i)
-            installed_[i] = ::sigaction(signals[i], &action, &previous_[i]) == 0;
-    }
-    ~InterruptGuard()
-    {
-        for (std::size_t i = 0; i < signals.size(); ++i)
-            if (installed_[i])
-                ::sigaction(signals[i], &previous_[i], nullptr);
-        pendingTempSet = 0;
-    }
-    InterruptGuard(const InterruptGuard &) = delete;
-    InterruptGuard &operator=(const InterruptGuard &) = delete;
-
-private:
-    static constexpr std::array<int, 3> signals = {SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> previous_{};
-    std::array<bool, 3> installed_{};
-};
-
 // The file being written under its temporary name; removed unless kept, whatever happens.
 class TempFile {
 public:
@@ -759,7 +714,7 @@ private:
     int error_ = 0;
     bool created_ = false;
     bool kept_ = false;
-    std::optional<InterruptGuard> guard_;
+    std::optional<engine::TemporaryFileGuard> guard_;
 };
 
 [[noreturn]] void failWrite(const std::string &pathUtf8, int error)

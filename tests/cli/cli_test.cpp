@@ -149,6 +149,49 @@ TEST_F(Cli, SourceFailures)
 
 // The reason is the reader's own: whatever it says about a damaged, password-protected or
 // encrypted file reaches the user after the fixed message.
+// A table or fields typed for the built-in data are looked up, not ignored: what a text source
+// refuses, the built-in database refuses with the same message and status.
+TEST_F(Cli, BuiltInDataRefusesAnUnknownTableOrField)
+{
+    std::string rows = "ID\tzimu\tsheng\tyun\tdiao\n";
+    for (const std::string line :
+         {"1\t巴\tp\ta\t55", "2\t疤\tp\ta\t55", "3\t爸\tp\ta\t21", "4\t搭\tt\ta\t55",
+          "5\t低\tt\tɐi\t55", "6\t鼻\tp\tei\t22", "7\t悲\tp\tei\t55", "8\t四\ts\tei\t33"})
+        rows += line + "\n";
+    test::writeMdbFromTsv(dir_ / "fangyan.mdb", u"ziyinku", rows, {u"ID"});
+    struct Case {
+        std::vector<std::string> choice;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, exitDone, ""},
+        {{"--table", "ziyinku", "--fields", "ID,zimu,sheng,yun,diao"}, exitDone, ""},
+        {{"--fields", "ID,zimu,sheng,yun,diao"}, exitDone, ""},
+        {{"--table", "nope"}, exitSourceFailed, "找不到表：nope\n"},
+        {{"--fields", "ID,zimu,sheng,nope,diao"}, exitSourceFailed, "找不到字段：nope\n"},
+        {{"--table", "ziyinku", "--fields", "ID,zimu,nope,yun,diao"},
+         exitSourceFailed,
+         "找不到字段：nope\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> builtIn = {"--builtin"}, text = {"--tsv", tsv("t.tsv")};
+        for (const std::string &a : c.choice) {
+            builtIn.push_back(a);
+            text.push_back(a == "ziyinku" ? "t" : a);
+        }
+        builtIn.push_back("analyse");
+        text.push_back("analyse");
+        const Result b = run(builtIn), t = run(text);
+        EXPECT_EQ(b.status, c.status) << ::testing::PrintToString(c.choice);
+        EXPECT_EQ(b.err, c.err) << ::testing::PrintToString(c.choice);
+        EXPECT_EQ(b.out, t.out) << ::testing::PrintToString(c.choice);
+        if (c.status == exitDone) {
+            EXPECT_EQ(b.out, " p t s\n a ɐi ei\n 55 21 22 33\n");
+        }
+    }
+}
+
 TEST_F(Cli, AccessFailuresNameTheirCause)
 {
     test::writeMdbFromTsv(dir_ / "whole.mdb", u"T", "ID\tx\n1\ta\n", {u"ID"});
@@ -236,6 +279,82 @@ TEST_F(Cli, OutOfMemoryIsAMessage)
     EXPECT_EQ(WEXITSTATUS(status), exitSourceFailed);
     EXPECT_EQ(said, "内存不足，无法完成这步操作。\n");
 #endif
+}
+
+// check writes each finding as it is found: a million empty records, each of them left out and
+// with an empty 字目, are reported within an address space that a list of their findings would
+// pass.
+TEST_F(Cli, CheckWritesItsFindingsAsItFindsThem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#else
+    constexpr std::size_t records = 1'000'000;
+    writeFile(dir_ / "empty.tsv", "ID\tzimu\tsheng\tyun\tdiao\n" + std::string(records, '\n'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap{std::size_t(384) << 20, std::size_t(384) << 20};
+        ::setrlimit(RLIMIT_AS, &cap);
+        // Counts the lines and keeps nothing.
+        struct Lines : std::streambuf {
+            std::size_t count = 0;
+            int overflow(int c) override
+            {
+                count += c == '\n';
+                return c;
+            }
+        } lines;
+        std::ostream out(&lines);
+        std::ostringstream err;
+        const int status = cli::run({"--tsv", tsv("empty.tsv"), "check"}, out, err,
+                                    dir_.path().string(), Limits{});
+        ::_exit(status == exitDone && lines.count == 2 * records + 1 ? 0 : 100 + status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the program did not end by itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100 + the status, or 100 for a wrong line count";
+#endif
+}
+
+// The 声韵配合表 has a cell for every initial and final of the orders: past the stated number
+// of cells it is refused, as text and as a document, naming the counts and the limit.
+TEST_F(Cli, CombinationsPastTheirCellsAreRefused)
+{
+    Limits limits;
+    limits.maxCombinationCells = 6;
+    const std::string t = tsv("t.tsv");
+    const std::string refused = "声韵配合表太大：声母 3 个 × 韵母 3 个，共 9 格，超过上限 6 "
+                                "格。请减少声母或韵母排序中的值。\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string leftOut = "有 1 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\n"
+                                "韵母不在韵母排序中：1 条（ɐi）\n";
+    const Case cases[] = {
+        {{"--tsv", t, "--finals", "a ei", "combinations"}, exitDone, leftOut},
+        {{"--tsv", t, "combinations"}, exitRefused, refused},
+        {{"--tsv", t, "--finals", "a ei", "export", "--what", "combinations", "--format", "txt",
+          "--out", tsv("c.txt")},
+         exitDone,
+         leftOut + "文档已保存：" + tsv("c.txt") + "\n"},
+        {{"--tsv", t, "export", "--what", "combinations", "--format", "docx", "--out",
+          tsv("c.docx")},
+         exitRefused,
+         refused},
+    };
+    for (const Case &c : cases) {
+        const Result r = run(c.args, limits);
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err) << ::testing::PrintToString(c.args);
+        if (c.status != exitDone) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "c.docx"));
 }
 
 // A field named with a blank at its end stands beside the one without: each name given loads
@@ -508,6 +627,37 @@ TEST_F(Cli, InventoryCombinationsAndConventionalOrders)
     EXPECT_EQ(run({"--tsv", t, "sort", "--conventional"}).err,
               usageError("--conventional is only for the orders command"));
     EXPECT_EQ(run({"--tsv", tsv("missing.tsv"), "inventory"}).status, exitSourceFailed);
+}
+
+// orders --conventional on the built-in data beside the Guangyun that the build puts there: the
+// tones by 调类 (阴平 阳平 阴上 阳上 阴去 阳去 上阴入 下阴入 阳入). Without the Guangyun, the
+// rules' order and nothing said; the initials and finals are the same either way.
+TEST_F(Cli, BuiltInTonesByCategoryWhereTheGuangyunIsAtHand)
+{
+    const std::filesystem::path build = test::buildDir();
+    for (const char *file : {"fangyan.mdb", "guangyun.tsv"})
+        if (!std::filesystem::exists(build / file))
+            GTEST_SKIP() << file << " has not been built in " << build;
+    const auto lines = [](const std::string &dir) {
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::run({"--builtin", "orders", "--conventional"}, out, err, dir), exitDone)
+            << err.str();
+        EXPECT_EQ(err.str(), "");
+        std::vector<std::string> v;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);)
+            v.push_back(line);
+        EXPECT_EQ(v.size(), 3u);
+        v.resize(3);
+        return v;
+    };
+    const std::vector<std::string> withBook = lines(build.string());
+    EXPECT_EQ(withBook[2], " 55 21 35 13 33 22 5 3 2");
+    std::filesystem::copy_file(build / "fangyan.mdb", dir_ / "fangyan.mdb");
+    const std::vector<std::string> without = lines(dir_.path().string());
+    EXPECT_EQ(without[2], " 55 13 35 22 21 33 5 2 3");
+    EXPECT_EQ(without[0], withBook[0]);
+    EXPECT_EQ(without[1], withBook[1]);
 }
 
 // On the built-in data: the lines of every command equal what the engine's tables give, and the

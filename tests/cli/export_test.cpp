@@ -1,9 +1,13 @@
 // tongyin-cli export: the document written to --out, its usage errors and refused writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "app/cli.h"
@@ -144,6 +148,74 @@ TEST_F(Export, RefusedWrites)
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.txt"));
     EXPECT_EQ(readFile(dir_ / "real.txt"), "kept");
+}
+
+// Under a file-size limit the write fails with status 4 and its message, the program does not
+// end by the signal, and neither the target nor a temporary file is left.
+TEST_F(Export, AFileSizeLimitIsAFailedWrite)
+{
+    std::string text = "ID\tzimu\tsheng\tyun\tdiao\n";
+    for (int r = 1; r <= 2000; ++r)
+        text += std::to_string(r) + "\t巴\tp\ta\t55\n";
+    writeFile(dir_ / "many.tsv", text);
+    for (const char *format : {"txt", "html", "rtf", "docx", "odt"}) {
+        const std::string target = path("out.") + format;
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            const rlimit cap{8192, 8192};
+            ::setrlimit(RLIMIT_FSIZE, &cap);
+            const Result r = run({"--tsv", path("many.tsv"), "export", "--what", "list", "--format",
+                                  format, "--out", target});
+            [[maybe_unused]] const auto n = ::write(pipeEnds[1], r.err.data(), r.err.size());
+            ::_exit(r.status);
+        }
+        ::close(pipeEnds[1]);
+        std::string said;
+        char chunk[256];
+        for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, static_cast<std::size_t>(n));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << format << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), exitWriteFailed) << format;
+        EXPECT_EQ(said, engine::toUtf8(texts::exportCannotWrite) + target + "\n");
+        std::vector<std::string> left;
+        for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"many.tsv", "t.tsv"})) << format;
+    }
+}
+
+// A temporary folder that is not there (TMPDIR naming a missing folder) never ends in the
+// unexpected failure: a format is written, or the write fails naming the folder.
+TEST_F(Export, AMissingTemporaryFolderIsNamed)
+{
+    const char *was = std::getenv("TMPDIR");
+    const std::string previous = was ? was : "";
+    const std::string missing = path("absent");
+    ::setenv("TMPDIR", missing.c_str(), 1);
+    for (const char *format : {"txt", "html", "rtf", "docx", "odt", "xlsx"}) {
+        const std::string target = path("out.") + format;
+        const Result r =
+            run({"--tsv", path("t.tsv"), "export", "--format", format, "--out", target});
+        if (r.status == exitDone) {
+            EXPECT_TRUE(std::filesystem::exists(target)) << format;
+        } else {
+            EXPECT_EQ(r.status, exitWriteFailed) << format;
+            EXPECT_EQ(r.err, engine::toUtf8(texts::cliFolderUnusable) + missing + "\n") << format;
+            EXPECT_FALSE(std::filesystem::exists(target)) << format;
+        }
+    }
+    if (was)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 // A step that refuses writes nothing.

@@ -125,6 +125,25 @@ TEST_F(McCli, UsageErrorsAndAMissingBook)
     }
 }
 
+// orders --conventional puts the tones the Guangyun gives a 调类 in category order; 35, with two
+// records, keeps the place the rules give it. Without the book, the rules' order.
+TEST_F(McCli, ConventionalTonesByCategory)
+{
+    writeFile(dir_ / "five.tsv", test::fiveTonesDialect);
+    const auto tonesLine = [&](const std::string &programDir) {
+        std::ostringstream out, err;
+        EXPECT_EQ(
+            cli::run({"--tsv", path("five.tsv"), "orders", "--conventional"}, out, err, programDir),
+            exitDone);
+        EXPECT_EQ(err.str(), "");
+        const std::string text = out.str();
+        return text.substr(text.rfind('\n', text.size() - 2) + 1);
+    };
+    EXPECT_EQ(tonesLine(dir_.path().string()), " 35 44 11 53 22\n");
+    const TempDir noBook;  // the book is read once per folder: another folder, without it
+    EXPECT_EQ(tonesLine(noBook.path().string()), " 35 22 53 11 44\n");
+}
+
 TEST_F(McCli, ExportEveryFormatWithExceptionsAsNotes)
 {
     const std::pair<const char *, std::string> formats[] = {

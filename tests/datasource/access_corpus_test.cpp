@@ -120,6 +120,8 @@ const GroundTruth groundTruths[] = {
     {"ace12-types.accdb", "Table1"},
     {"ace12-asset-items.accdb", "Asset Items"},
     {"ace14-emoticons.accdb", "data"},
+    // Calculated columns of every result type, each value behind its prefix.
+    {"ace14-calculated-columns.accdb", "Table1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, AccessGroundTruth, ::testing::ValuesIn(groundTruths));

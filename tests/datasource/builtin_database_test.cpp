@@ -144,5 +144,48 @@ TEST(MkmdbOut, OnlyARegularFileIsReplaced)
         << "no file left behind";
 }
 
+// The tables are built whole before the file is written, so their cells are held to a stated
+// number: a few megabytes of empty lines are refused (status 1, no file), not built.
+TEST(MkmdbOut, TablesPastTheirCellsAreRefused)
+{
+    const fs::path tool = buildDir() / "tongyin-mkmdb";
+    ASSERT_TRUE(fs::exists(tool)) << tool << " is made by the default build target";
+    TempDir dir;
+    constexpr std::size_t limit = std::size_t(4) << 20;
+    writeFile(dir / "fits.tsv", "a\n" + std::string(limit, '\n'));
+    writeFile(dir / "over.tsv", "a\n" + std::string(limit + 1, '\n'));
+    writeFile(dir / "half.tsv", "a\n" + std::string(limit / 2 + 1, '\n'));
+    const std::string out = (dir / "out.mdb").string();
+    EXPECT_EQ(
+        runProgram({tool.string(), (dir / "over.tsv").string(), out, "--table", "a"}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(runProgram({tool.string(), out, "--tsv", (dir / "half.tsv").string(), "--table", "a",
+                          "--tsv", (dir / "half.tsv").string(), "--table", "b"})
+                  .exitCode,
+              1)
+        << "the tables share the cells";
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(
+        runProgram({tool.string(), (dir / "fits.tsv").string(), out, "--table", "a"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(out));
+}
+
+// Past a file-size limit the write fails with status 4 (not by the signal) and the partial
+// temporary file is removed.
+TEST(MkmdbOut, AFileSizeLimitIsAFailedWrite)
+{
+    const fs::path tool = buildDir() / "tongyin-mkmdb";
+    ASSERT_TRUE(fs::exists(tool)) << tool << " is made by the default build target";
+    TempDir dir;
+    writeFile(dir / "a.tsv", "ID\tname\n1\ta\n");
+    // 8 blocks of 512 bytes: less than the file's first pages.
+    const std::string line = "ulimit -f 8; exec '" + tool.string() + "' '" +
+                             (dir / "a.tsv").string() + "' '" + (dir / "out.mdb").string() +
+                             "' --table a";
+    EXPECT_EQ(runProgram({"/bin/sh", "-c", line}).exitCode, 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no file left behind";
+}
+
 }  // namespace
 }  // namespace tongyin::test

@@ -57,4 +57,31 @@ inline constexpr const char *miniDialect = "ID\tzimu\tsheng\tyun\tdiao\tpos\n"
                                            "16\t重\tt\toŋ\t55\t\n"  // fits neither: unresolved
                                            "17\t她\ttʰ\ta\t55\t\n"  // not in the book: unmatched
                                            "18\t懂\tt\toŋ\t35\t\n";
+// Tones over miniGuangyun's characters, each with one position: 44 平清, 11 平浊, 53 上清, 22
+// 上浊 three and 去浊 two (so 阳上), five records each; 35 去清 has only two. In record order
+// the tones first occur 35 22 53 11 44.
+inline constexpr const char *fiveTonesDialect = "ID\tzimu\tsheng\tyun\tdiao\n"
+                                                "1\t凍\tt\toŋ\t35\n"
+                                                "2\t痛\ttʰ\toŋ\t35\n"
+                                                "3\t洞\tt\toŋ\t22\n"
+                                                "4\t仲\tts\toŋ\t22\n"
+                                                "5\t動\tt\toŋ\t22\n"
+                                                "6\t丈\tts\tœŋ\t22\n"
+                                                "7\t伴\tp\tun\t22\n"
+                                                "8\t董\tt\toŋ\t53\n"
+                                                "9\t董\tt\toŋ\t53\n"
+                                                "10\t懂\tt\toŋ\t53\n"
+                                                "11\t桶\ttʰ\toŋ\t53\n"
+                                                "12\t寵\ttsʰ\toŋ\t53\n"
+                                                "13\t同\ttʰ\toŋ\t11\n"
+                                                "14\t同\ttʰ\toŋ\t11\n"
+                                                "15\t同\ttʰ\toŋ\t11\n"
+                                                "16\t蟲\ttsʰ\toŋ\t11\n"
+                                                "17\t蟲\ttsʰ\toŋ\t11\n"
+                                                "18\t東\tt\toŋ\t44\n"
+                                                "19\t東\tt\toŋ\t44\n"
+                                                "20\t東\tt\toŋ\t44\n"
+                                                "21\t通\ttʰ\toŋ\t44\n"
+                                                "22\t通\ttʰ\toŋ\t44\n";
+
 }  // namespace tongyin::test

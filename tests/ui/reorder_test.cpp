@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/mcfixture.h"
 #include "ui/reorderdialog.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
@@ -183,7 +184,8 @@ public:
     std::optional<InventoryKind> kind;
     engine::TextColumn values;
     std::optional<engine::Text> editOrder(QWidget *, InventoryKind k, const engine::TextColumn &v,
-                                          const engine::SyllableTable &) override
+                                          const engine::SyllableTable &,
+                                          const ui::MatchingSource &) override
     {
         kind = k;
         values = v;
@@ -346,6 +348,93 @@ TEST_F(OrderItems, TheWindowsDialogWritesTheBoxOnOk)
     });
     item("ReorderMei")->trigger();
     EXPECT_EQ(box->toPlainText(), q(" 55 3"));
+}
+
+// ---- The tones by their 调类 ------------------------------------------------------------
+
+// A table from a TSV text of ID, 字目, 声, 韵, 调.
+engine::SyllableTable tableOfTsv(const std::string &tsv)
+{
+    std::vector<Row> rows;
+    std::vector<std::string> cells;
+    std::size_t start = tsv.find('\n') + 1;
+    while (start < tsv.size()) {
+        const std::size_t end = tsv.find('\n', start);
+        const std::string line = tsv.substr(start, end - start);
+        start = end + 1;
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        cells.insert(cells.end(), fields.begin() + 1, fields.end());
+    }
+    for (std::size_t i = 0; i + 3 < cells.size(); i += 4)
+        rows.push_back(
+            {cells[i].c_str(), cells[i + 1].c_str(), cells[i + 2].c_str(), cells[i + 3].c_str()});
+    return tableOf(rows);
+}
+
+// The window's two ways to the conventional order over the records of five tones, with a small
+// Guangyun beside it: 35 has too few records and keeps the rules' first place.
+class ToneCategoryItems : public OrderItems {
+protected:
+    void SetUp() override
+    {
+        OrderItems::SetUp();
+        writeFile(book_ / "guangyun.tsv", test::miniGuangyun);
+        h->window->setMiddleChineseDir(QString::fromStdString(book_.path().string()));
+        h->window->state().table = tableOfTsv(test::fiveTonesDialect);
+    }
+    TempDir book_;
+};
+
+TEST_F(ToneCategoryItems, MenuItemAndDialogOrderByCategory)
+{
+    QPlainTextEdit *box = focusBox("pxdiaoEdt2", " 44 11 22 53 35");
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 44 11 53 22"));
+
+    ui::ReorderDialogEditor real;
+    h->window->setOrderEditor(real);
+    box = focusBox("pxdiaoEdt", "22 11 44 35 53");
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<ui::ReorderDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        QTest::keyClick(d->list(), Qt::Key_R, Qt::ControlModifier);
+        d->accept();
+    });
+    item("ReorderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 44 11 53 22"));
+
+    // A new load whose records hold other characters (東 通 now 11, 同 蟲 44) is matched
+    // afresh, not read by record number from the last load's matching.
+    std::string swapped = test::fiveTonesDialect;
+    const std::pair<std::string, std::string> swaps[] = {{"\t同\t", "\tX\t"},  {"\t東\t", "\t同\t"},
+                                                         {"\tX\t", "\t東\t"},  {"\t蟲\t", "\tX\t"},
+                                                         {"\t通\t", "\t蟲\t"}, {"\tX\t", "\t通\t"}};
+    for (const auto &[from, to] : swaps)
+        for (std::size_t at = 0; (at = swapped.find(from, at)) != std::string::npos;)
+            swapped.replace(at, from.size(), to);
+    h->window->state().table = tableOfTsv(swapped);
+    QApplication::setActiveWindow(h->window.get());  // back from the dialog
+    box = focusBox("pxdiaoEdt3", " 44 11 22 53 35");
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 11 44 53 22"));
+}
+
+TEST_F(ToneCategoryItems, WithoutTheGuangyunTheRulesAlone)
+{
+    const TempDir empty;
+    h->window->setMiddleChineseDir(QString::fromStdString(empty.path().string()));
+    QPlainTextEdit *box = focusBox("pxdiaoEdt", " 44 11 22 53 35");
+    h->messages.clear();
+    item("ConventionalOrderMei")->trigger();
+    EXPECT_EQ(box->toPlainText(), q(" 35 22 53 11 44"));
+    EXPECT_TRUE(h->messages.messages.empty()) << "nothing said";
 }
 
 }  // namespace
