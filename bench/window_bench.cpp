@@ -2,19 +2,25 @@
 // tab's file chosen (through a file chooser that answers the path), its table picked, then each
 // step's button clicked in turn. Prints each step's wall time to the window being idle again
 // (the output box filled and painted), whether one Ctrl+End in the grid reaches the last
-// record, and the process's peak memory (ru_maxrss) after each step. Runs under the offscreen
+// record, and the process's peak memory (ru_maxrss) after each step; then the pop-up menu's
+// data check over the tab's boxes (the Guangyun of the build folder at hand): the item to its
+// dialog shown, then the work alone by parts (check, cells of several readings, matching and
+// exceptions, as the window runs them). Runs under the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise. bench/window.sh makes the file and runs it.
 //
 //   window_bench FILE.mdb TABLE RECORDS
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include <sys/resource.h>
 
@@ -25,10 +31,17 @@
 #include <string>
 #include <vector>
 
+#include "check/datacheck.h"
+#include "check/reflexexceptions.h"
+#include "check/severalreadings.h"
 #include "datasource/source.h"
+#include "history/guangyun.h"
+#include "history/matching.h"
+#include "ui/checkdialog.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
 #include "ui/messagesink.h"
+#include "ui/textconvert.h"
 #include "ui/workflowpanel.h"
 
 namespace {
@@ -186,8 +199,70 @@ int main(int argc, char *argv[])
                         reached ? "reaches the last record" : "DOES NOT reach the last record");
         }
     }
-    const double peak = peakMiB();
     std::printf("  output box: %d paragraphs\n", output->document()->blockCount());
+
+    // The data check: the window's item to the dialog shown, then its work by parts.
+    window.setMiddleChineseDir(QStringLiteral(TONGYIN_BUILD_DIR));
+    QAction *checkItem = window.popupMenu()->findChild<QAction *>(QStringLiteral("CheckDataMei"));
+    if (checkItem) {
+        QElapsedTimer clock;
+        clock.start();
+        checkItem->trigger();
+        settle();
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        auto *dialog = window.findChild<ui::CheckDialog *>();
+        std::printf("  %-14s %9.3f %9.1f  %s\n", "check dialog", seconds, peakMiB(),
+                    dialog ? shortText(dialog->findChild<QWidget *>(QStringLiteral("CheckSummary"))
+                                           ->property("text")
+                                           .toString())
+                                 .c_str()
+                           : "(no dialog)");
+        if (dialog) {
+            std::printf("    tabs:");
+            for (int t = 0; t < dialog->kinds()->count(); ++t)
+                if (dialog->kinds()->isTabVisible(t))
+                    std::printf(" %s", dialog->kinds()->tabText(t).toStdString().c_str());
+            std::printf("\n");
+            delete dialog;
+        }
+    }
+    // Then the same work by parts.
+    {
+        const engine::SyllableTable &records = window.state().table;
+        const auto boxTexts = window.panel(ui::DataSourceKind::AccessFile).textBoxes();
+        engine::OrderLists orders;
+        engine::readOrderLists(orders, ui::boxText(*boxTexts[0]), ui::boxText(*boxTexts[1]),
+                               ui::boxText(*boxTexts[2]), {});
+        QElapsedTimer part;
+        part.start();
+        auto lap = [&part] {
+            const double s = static_cast<double>(part.nsecsElapsed()) / 1e9;
+            part.restart();
+            return s;
+        };
+        check::CheckOptions options;
+        options.marks = true;
+        const std::size_t findings = check::checkData(records, orders, options).size();
+        const double checkSeconds = lap();
+        const std::size_t readings = check::severalReadings(records).size();
+        const double readingsSeconds = lap();
+        const history::MiddleChineseData data = history::middleChineseData(TONGYIN_BUILD_DIR);
+        const double bookSeconds = lap();
+        std::size_t exceptions = 0;
+        double matchSeconds = 0, exceptionsSeconds = 0;
+        if (data.book) {
+            const history::Matching matching =
+                history::matchRecords(records, data.book, *data.variants);
+            matchSeconds = lap();
+            exceptions = check::reflexExceptions(records, orders, matching).size();
+            exceptionsSeconds = lap();
+        }
+        std::printf("  check work: checkData %.3f s (%zu findings), several readings %.3f s (%zu), "
+                    "Guangyun %.3f s, matching %.3f s, exceptions %.3f s (%zu)%s\n",
+                    checkSeconds, findings, readingsSeconds, readings, bookSeconds, matchSeconds,
+                    exceptionsSeconds, exceptions, data.book ? "" : " (no Guangyun)");
+    }
+    const double peak = peakMiB();
     std::printf("  slowest step %.3f s (goal: each under 0.5 s); peak %.1f MiB (goal: at most "
                 "300 MiB)\n",
                 slowest, peak);

@@ -29,11 +29,14 @@ std::vector<ReflexException> reflexExceptions(const engine::SyllableTable &table
     for (int k = 0; k < 3; ++k) {
         const history::ComparisonTable t =
             history::comparisonTable(table, orders, matching, kinds[k], false);
-        for (const history::TableRow &row : t.rows)
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
+            const history::TableRow &row = t.rows[i];
             for (const history::TableValue &v : row.values)
                 if (v.exception)
                     for (std::uint32_t r : v.records)
-                        out.push_back({r, static_cast<Inventory>(k), row.label, v.value});
+                        out.push_back({r, static_cast<Inventory>(k), row.label, v.value, i,
+                                       row.total, row.values.front().value});
+        }
     }
     std::stable_sort(
         out.begin(), out.end(), [](const ReflexException &a, const ReflexException &b) {

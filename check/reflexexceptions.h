@@ -15,6 +15,11 @@ struct ReflexException {
     Inventory inventory;
     Text row;    // the Middle Chinese row as the table labels it
     Text value;  // the record's modern value
+    // The row's place in its table (survey order), its records and its most frequent value: what
+    // the exception stands out from.
+    std::size_t rowIndex = 0;
+    std::size_t rowTotal = 0;
+    Text usual;
 };
 
 // By record, then initial, final, tone; only placed records whose value is in its order list

@@ -5,18 +5,23 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "check/report.h"
@@ -34,6 +39,7 @@ using check::FindingKind;
 constexpr int kindCount = check::findingKindCount;
 constexpr int marksKind = static_cast<int>(FindingKind::Marks);
 constexpr int recordRole = Qt::UserRole;
+constexpr int groupRole = Qt::UserRole + 1;  // an exceptions' group: its place in the list
 
 QString number(std::size_t n) { return QString::number(static_cast<qulonglong>(n)); }
 
@@ -161,6 +167,100 @@ QStringList recordCells(const engine::SyllableTable &t, std::size_t r)
             toQString(t.finals[r]), toQString(t.tones[r])};
 }
 
+// A group of the extra kinds: its line and its records.
+struct ExtraGroup {
+    QString description;
+    std::vector<std::size_t> records;
+};
+
+// The cells of several readings, one group per value, by inventory, then first record.
+std::vector<ExtraGroup> readingsGroups(const std::vector<check::SeveralReadings> &readings,
+                                       const engine::SyllableTable &t)
+{
+    const engine::RecordStore &store = t.store();
+    std::array<std::unordered_map<std::uint32_t, std::size_t>, 3> at;
+    std::array<std::vector<ExtraGroup>, 3> groups;
+    std::array<std::vector<std::uint32_t>, 3> codes;
+    for (const check::SeveralReadings &s : readings) {
+        const auto k = static_cast<std::size_t>(s.inventory);
+        const std::uint32_t code = store.records[s.record].code[k];
+        const auto [it, added] = at[k].try_emplace(code, groups[k].size());
+        if (added) {
+            groups[k].emplace_back();
+            codes[k].push_back(code);
+        }
+        groups[k][it->second].records.push_back(s.record);
+    }
+    std::vector<ExtraGroup> out;
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t g = 0; g < groups[k].size(); ++g) {
+            ExtraGroup &group = groups[k][g];
+            group.description =
+                toQString(texts::checkInventoryLabels[k]) + toQString(texts::checkLabelColon) +
+                toQString(store.keys[k].values[codes[k][g]]) +
+                toQString(texts::checkValueCountBefore) + number(group.records.size()) +
+                toQString(texts::checkValueCountAfter);
+            out.push_back(std::move(group));
+        }
+    return out;
+}
+
+// The exceptions, one group per value of a row: by inventory, the rows in their tables' order,
+// a row's values by falling count.
+std::vector<ExtraGroup> exceptionGroups(const std::vector<check::ReflexException> &exceptions)
+{
+    struct Key {
+        std::size_t inventory, row;
+        engine::TextView value;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key &k) const
+        {
+            return std::hash<engine::TextView>()(k.value) ^ (k.row * 31 + k.inventory);
+        }
+    };
+    std::unordered_map<Key, std::size_t, KeyHash> at;
+    std::vector<const check::ReflexException *> first;
+    std::vector<ExtraGroup> groups;
+    for (const check::ReflexException &e : exceptions) {
+        const Key key{static_cast<std::size_t>(e.inventory), e.rowIndex, e.value};
+        const auto [it, added] = at.try_emplace(key, groups.size());
+        if (added) {
+            groups.emplace_back();
+            first.push_back(&e);
+        }
+        groups[it->second].records.push_back(e.record);
+    }
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t g = 0; g < order.size(); ++g)
+        order[g] = g;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const check::ReflexException &x = *first[a], &y = *first[b];
+        if (x.inventory != y.inventory)
+            return x.inventory < y.inventory;
+        if (x.rowIndex != y.rowIndex)
+            return x.rowIndex < y.rowIndex;
+        return groups[a].records.size() > groups[b].records.size();
+    });
+    std::vector<ExtraGroup> out;
+    out.reserve(groups.size());
+    for (std::size_t g : order) {
+        const check::ReflexException &e = *first[g];
+        ExtraGroup &group = groups[g];
+        group.description =
+            toQString(texts::checkInventoryLabels[static_cast<std::size_t>(e.inventory)]) +
+            toQString(texts::checkLabelColon) + toQString(e.row) +
+            toQString(texts::checkExceptionArrow) + toQString(e.value) +
+            toQString(texts::checkValueCountBefore) + number(group.records.size()) +
+            toQString(texts::checkValueCountAfter) + toQString(texts::checkExceptionRowBefore) +
+            number(e.rowTotal) + toQString(texts::checkExceptionUsualBefore) + toQString(e.usual) +
+            toQString(texts::checkExceptionRowAfter);
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
 // Enter on a line activates it as a double-click does, whatever the style says.
 class FindingList : public QTreeWidget {
 public:
@@ -180,18 +280,21 @@ protected:
 }  // namespace
 
 CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::Finding> findings,
-                         QWidget *parent)
-    : QDialog(parent), table_(table), findings_(std::move(findings))
+                         CheckExtras extras, QWidget *parent)
+    : QDialog(parent), table_(table), findings_(std::move(findings)), extras_(std::move(extras))
 {
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(toQString(texts::checkDialogTitle));
-    // Wide enough for the tabs of every kind side by side.
     resize(980, 560);
 
     std::array<std::size_t, kindCount> counts{};
     for (const Finding &f : findings_)
         ++counts[static_cast<int>(f.kind)];
-    const std::size_t problems = findings_.size() - counts[marksKind];
+    std::vector<ExtraGroup> readings = readingsGroups(extras_.readings, table);
+    std::vector<ExtraGroup> exceptions =
+        extras_.exceptions ? exceptionGroups(*extras_.exceptions) : std::vector<ExtraGroup>{};
+    const std::size_t problems =
+        findings_.size() - counts[marksKind] + readings.size() + exceptions.size();
 
     auto *layout = new QVBoxLayout(this);
     auto *summary = new QLabel(toQString(texts::checkSummaryRecords) + number(table.size()) +
@@ -208,9 +311,13 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
     QStringList headers;
     for (engine::TextView h : texts::checkRecordColumns)
         headers << toQString(h);
-    for (int k = 0; k < kindCount; ++k) {
+    auto titled = [](engine::TextView title, std::size_t count) {
+        return toQString(title) + toQString(texts::checkCountBefore) + number(count) +
+               toQString(texts::checkCountAfter);
+    };
+    auto addList = [&](const QString &title) {
         auto *list = new FindingList(kinds_);
-        list->setObjectName(QStringLiteral("CheckList") + QString::number(k + 1));
+        list->setObjectName(QStringLiteral("CheckList") + QString::number(kinds_->count() + 1));
         list->setHeaderLabels(headers);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setExpandsOnDoubleClick(false);
@@ -226,13 +333,50 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
             if (const auto record = recordOf(*item))
                 emit recordActivated(static_cast<qulonglong>(*record));
         });
-        lists_.push_back(list);
-        const QString title = toQString(texts::checkKindTitles[k]) +
-                              toQString(texts::checkCountBefore) + number(counts[k]) +
-                              toQString(texts::checkCountAfter);
         kinds_->addTab(list, title);
-    }
+        return list;
+    };
+    for (int k = 0; k < kindCount; ++k)
+        lists_.push_back(addList(titled(texts::checkKindTitles[k], counts[k])));
     kinds_->setTabVisible(marksKind, false);
+    readingsList_ = addList(titled(texts::checkReadingsTitle, readings.size()));
+    exceptionsList_ =
+        addList(extras_.exceptions ? titled(texts::checkExceptionsTitle, exceptions.size())
+                                   : toQString(texts::checkExceptionsTitle) +
+                                         toQString(texts::checkExceptionsNotChecked));
+    // Wide enough for the shown tabs side by side, where the screen has room.
+    const int tabsWidth = kinds_->tabBar()->sizeHint().width() + 60;
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : tabsWidth;
+    resize(std::max(width(), std::min(tabsWidth, room)), height());
+
+    // The lines are made apart from their lists and put in a list at once, spanned and opened
+    // only then: a line put into a tree by itself moves every index the tree keeps (of spanned
+    // and opened lines), which at tens of thousands of lines takes seconds.
+    std::vector<QList<QTreeWidgetItem *>> lines(static_cast<std::size_t>(kinds_->count()));
+    auto linesOf = [&](QTreeWidget *list) -> QList<QTreeWidgetItem *> & {
+        return lines[static_cast<std::size_t>(kinds_->indexOf(list))];
+    };
+    // Kept by the opening of an exceptions' group: it reaches the table through the dialog.
+    auto addRecord = [this](QTreeWidgetItem *parent, std::size_t record) {
+        auto *child = new QTreeWidgetItem(parent, recordCells(table_, record));
+        child->setData(0, recordRole, static_cast<qulonglong>(record));
+    };
+    auto addNote = [&](QTreeWidget *list, const QString &text) {
+        linesOf(list).append(new QTreeWidgetItem(QStringList{text}));
+    };
+    auto addCappedNote = [&](QTreeWidget *list) {
+        addNote(list, toQString(texts::checkListCappedBefore) + number(checkDialogListLimit) +
+                          toQString(texts::checkListCappedAfter));
+    };
+    auto findingItem = [&](QTreeWidget *list, const QString &description,
+                           std::optional<std::size_t> firstRecord) {
+        auto *item = new QTreeWidgetItem(QStringList{description});
+        if (firstRecord)
+            item->setData(0, recordRole, static_cast<qulonglong>(*firstRecord));
+        linesOf(list).append(item);
+        return item;
+    };
 
     // The lists show the first findings of a kind; the copied text holds them all.
     std::array<std::size_t, kindCount> shown{};
@@ -240,28 +384,73 @@ CheckDialog::CheckDialog(const engine::SyllableTable &table, std::vector<check::
         const int k = static_cast<int>(f.kind);
         if (shown[k]++ >= checkDialogListLimit)
             continue;
-        auto *item = new QTreeWidgetItem(lists_[k], QStringList{describe(f, table)});
-        item->setFirstColumnSpanned(true);
-        item->setExpanded(true);
-        if (!f.records.empty())
-            item->setData(0, recordRole, static_cast<qulonglong>(f.records[0]));
+        QTreeWidgetItem *item =
+            findingItem(lists_[k], describe(f, table),
+                        f.records.empty() ? std::nullopt : std::optional(f.records[0]));
         for (const ChildLine &line : childLines(f, checkDialogRecordLimit)) {
-            if (line.record) {
-                auto *child = new QTreeWidgetItem(item, recordCells(table, *line.record));
-                child->setData(0, recordRole, static_cast<qulonglong>(*line.record));
-            } else {
-                (new QTreeWidgetItem(item, QStringList{line.more}))->setFirstColumnSpanned(true);
-            }
+            if (line.record)
+                addRecord(item, *line.record);
+            else
+                new QTreeWidgetItem(item, QStringList{line.more});
         }
     }
-    for (int k = 0; k < kindCount; ++k) {
-        if (shown[k] > checkDialogListLimit) {
-            auto *note =
-                new QTreeWidgetItem(lists_[k], QStringList{toQString(texts::checkListCappedBefore) +
-                                                           number(checkDialogListLimit) +
-                                                           toQString(texts::checkListCappedAfter)});
-            note->setFirstColumnSpanned(true);
+    for (int k = 0; k < kindCount; ++k)
+        if (shown[k] > checkDialogListLimit)
+            addCappedNote(lists_[k]);
+
+    auto addGroupRecords = [addRecord](QTreeWidgetItem *item,
+                                       const std::vector<std::size_t> &records) {
+        const std::size_t listed = std::min(records.size(), checkDialogRecordLimit);
+        for (std::size_t r = 0; r < listed; ++r)
+            addRecord(item, records[r]);
+        if (records.size() > listed)
+            new QTreeWidgetItem(item, QStringList{moreLine(records.size() - listed)});
+    };
+    auto fillGroups = [&](QTreeWidget *list, std::vector<ExtraGroup> groups, bool closed) {
+        for (std::size_t g = 0; g < groups.size() && g < checkDialogListLimit; ++g) {
+            ExtraGroup &group = groups[g];
+            QTreeWidgetItem *item = findingItem(list, group.description, group.records.front());
+            if (!closed) {
+                addGroupRecords(item, group.records);
+                continue;
+            }
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            item->setData(0, groupRole, static_cast<qulonglong>(exceptionRecords_.size()));
+            exceptionRecords_.push_back(std::move(group.records));
         }
+        if (groups.size() > checkDialogListLimit)
+            addCappedNote(list);
+    };
+    fillGroups(readingsList_, std::move(readings), false);
+    // The exceptions, often hundreds of small groups, are a list of groups, each showing its
+    // records when opened.
+    if (extras_.exceptions)
+        fillGroups(exceptionsList_, std::move(exceptions), true);
+    else
+        addNote(exceptionsList_, extras_.exceptionsWhy);
+    connect(exceptionsList_, &QTreeWidget::itemExpanded, this,
+            [this, addGroupRecords](QTreeWidgetItem *item) {
+                const QVariant group = item->data(0, groupRole);
+                if (!group.isValid() || item->childCount() > 0)
+                    return;
+                addGroupRecords(item, exceptionRecords_[group.toULongLong()]);
+                for (int c = 0; c < item->childCount(); ++c)
+                    if (!recordOf(*item->child(c)))
+                        item->child(c)->setFirstColumnSpanned(true);
+            });
+
+    // A finding's line and a line of no record span the columns; a record's line has five.
+    for (int k = 0; k < kinds_->count(); ++k) {
+        auto *list = static_cast<QTreeWidget *>(kinds_->widget(k));
+        list->addTopLevelItems(lines[static_cast<std::size_t>(k)]);
+        for (QTreeWidgetItem *top : std::as_const(lines[static_cast<std::size_t>(k)])) {
+            top->setFirstColumnSpanned(true);
+            for (int c = 0; c < top->childCount(); ++c)
+                if (!recordOf(*top->child(c)))
+                    top->child(c)->setFirstColumnSpanned(true);
+        }
+        if (list != exceptionsList_)
+            list->expandAll();
     }
 
     marksSwitch_ = new QCheckBox(toQString(texts::checkShowMarks), this);
@@ -317,10 +506,26 @@ QString CheckDialog::reportText() const
         }
     }
     QString text = summary_ + QLatin1Char('\n');
-    for (int k = 0; k < kindCount; ++k)
+    auto section = [&](int k) {
         if (kinds_->isTabVisible(k))
             text += QLatin1Char('\n') + kinds_->tabText(k) + QLatin1Char('\n') +
                     sections_[static_cast<std::size_t>(k)];
+    };
+    for (int k = 0; k < kindCount; ++k)
+        if (k != marksKind)
+            section(k);
+    // The extra kinds line by line as the command line's check prints them.
+    text += QLatin1Char('\n') + kinds_->tabText(readingsTab) + QLatin1Char('\n');
+    for (const check::SeveralReadings &r : extras_.readings)
+        text += toQString(check::severalReadingsLine(r, table_)) + QLatin1Char('\n');
+    text += QLatin1Char('\n') + kinds_->tabText(exceptionsTab) + QLatin1Char('\n');
+    if (extras_.exceptions)
+        for (const check::ReflexException &e : *extras_.exceptions)
+            text += toQString(check::reflexExceptionLine(e, table_)) + QLatin1Char('\n');
+    else
+        text += extras_.exceptionsWhy + QLatin1Char('\n');
+    // The marks, which are no problem, last.
+    section(marksKind);
     return text;
 }
 

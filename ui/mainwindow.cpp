@@ -15,6 +15,8 @@
 #include <new>
 
 #include "check/datacheck.h"
+#include "check/reflexexceptions.h"
+#include "check/severalreadings.h"
 #include "engine/texts.h"
 #include "ui/abouttab.h"
 #include "ui/checkdialog.h"
@@ -38,6 +40,21 @@ namespace tongyin::ui {
 namespace {
 
 const QColor windowColour(225, 238, 225);
+
+// The orders the 古今对照 exceptions are looked for over: an empty box stands for every value
+// the records hold, as step 2 would have written it.
+engine::OrderLists withEveryValue(engine::OrderLists orders, const engine::SyllableTable &table)
+{
+    engine::TextColumn *lists[] = {&orders.initialOrder, &orders.finalOrder, &orders.toneOrder};
+    for (int k = 0; k < 3; ++k) {
+        if (!lists[k]->empty())
+            continue;
+        for (const engine::Text &v : table.store().keys[k].values)
+            if (!engine::trimmedView(v).empty())
+                lists[k]->push_back(v);
+    }
+    return orders;
+}
 
 void fillBackground(QWidget *widget, const QColor &colour)
 {
@@ -306,16 +323,48 @@ void MainWindow::checkData()
     const int page = pages_->currentIndex();
     const WorkflowPanel &panel = *panels_[page >= 0 && page < 3 ? page : 0];
     const auto boxes = panel.textBoxes();
+    const engine::Text boxTexts[] = {boxText(*boxes[0]), boxText(*boxes[1]), boxText(*boxes[2])};
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
     // Nothing may leave a handler through the event loop; the check over a huge table may run
     // out of memory.
     try {
-        engine::OrderLists orders;
-        engine::readOrderLists(orders, boxText(*boxes[0]), boxText(*boxes[1]), boxText(*boxes[2]),
-                               {});
-        check::CheckOptions options;
-        options.marks = true;  // the dialog's switch shows them
+        StepProgress progress(this, toQString(texts::checkProgressLabel));
+        const std::string dataDir = QFile::encodeName(dir).toStdString();
+        const history::MiddleChineseData data =
+            progress.await([&dataDir] { return history::middleChineseData(dataDir); });
+        // The records are placed as the 古今对照 dialog places them: by the load's 地位 field
+        // and the positions the user picked.
+        if (data.book) {
+            keepPicksForLoad();
+            takePositionField(data.book);
+        }
+        const engine::SyllableTable &table = state_.table;
+        const PositionPicks &picks = picks_;
+        std::pair<std::vector<check::Finding>, CheckExtras> found = progress.await([&] {
+            engine::OrderLists orders;
+            engine::readOrderLists(orders, boxTexts[0], boxTexts[1], boxTexts[2], {});
+            check::CheckOptions options;
+            options.marks = true;  // the dialog's switch shows them
+            std::pair<std::vector<check::Finding>, CheckExtras> out;
+            out.first = check::checkData(table, orders, options);
+            out.second.readings = check::severalReadings(table);
+            if (data.book) {
+                history::MatchInput input;
+                input.picks = &picks;
+                const history::Matching matching =
+                    history::matchRecords(table, data.book, *data.variants, input);
+                out.second.exceptions =
+                    check::reflexExceptions(table, withEveryValue(orders, table), matching);
+            }
+            return out;
+        });
+        if (!data.book)
+            found.second.exceptionsWhy =
+                toQString(texts::checkExceptionsNoBook) + toQString(data.why);
+        progress.close();
         auto *dialog =
-            new CheckDialog(state_.table, check::checkData(state_.table, orders, options), this);
+            new CheckDialog(state_.table, std::move(found.first), std::move(found.second), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // A finding leads to its record in the grid that shows the records, the current tab's
         // when it does; the dialog stays open where it was.
@@ -381,12 +430,7 @@ void MainWindow::compareWithMiddleChinese()
         messages_.show(texts::comparisonNoBook, data.why);
         return;
     }
-    // Picks belong to the records they were made for; a new load starts afresh.
-    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
-    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
-        picks_.clear();
-        picksFor_ = store;
-    }
+    keepPicksForLoad();
     takePositionField(data.book);
     try {
         auto *dialog = new ComparisonDialog(state_.table, state_.orders, data.book, data.variants,
@@ -397,6 +441,16 @@ void MainWindow::compareWithMiddleChinese()
         messages_.show(texts::outOfMemory);
     } catch (const std::exception &) {
         messages_.show(texts::unexpectedFailure);
+    }
+}
+
+void MainWindow::keepPicksForLoad()
+{
+    // Picks belong to the records they were made for; a new load starts afresh.
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
+        picks_.clear();
+        picksFor_ = store;
     }
 }
 
@@ -437,11 +491,7 @@ void MainWindow::makeSurveyList()
         messages_.show(texts::surveyNoBook, data.why);
         return;
     }
-    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
-    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
-        picks_.clear();
-        picksFor_ = store;
-    }
+    keepPicksForLoad();
     takePositionField(data.book);
     try {
         auto *dialog = new SurveyDialog(state_.table, data.book, data.variants, dataDir, picks_,

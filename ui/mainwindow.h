@@ -58,8 +58,11 @@ public:
     void selectAll();
     // After a separator: the data check over the shared state, with the current tab's order
     // boxes read as step 3 reads them (the shared orders stay as they are); its findings in a
-    // CheckDialog, or a message when no record is loaded. A record chosen in the dialog is
-    // selected in the grid that shows the load (its tab brought to the front).
+    // CheckDialog, or a message when no record is loaded. Beside them, the cells of several
+    // readings and, with the Guangyun beside the program, the records whose reflex is an
+    // exception in its row of the 古今对照 tables (placed as that dialog places them; an empty
+    // box stands for every value). A record chosen in the dialog is selected in the grid that
+    // shows the load (its tab brought to the front).
     void checkData();
     // What the current tab's own steps made, in an ExportDialog: its step 4 (in the key order
     // that step sorted by, with the orders it read) since its last load, and its records with
@@ -105,6 +108,8 @@ private:
     };
     std::optional<OrderBox> focusedOrderBox() const;
     void enableOrderItems();
+    // The picks dropped when the records they were made for are no longer the loaded ones.
+    void keepPicksForLoad();
     // The loaded table's position field (headed 地位), when it has one, taken into the picks.
     void takePositionField(std::shared_ptr<const history::Guangyun> book);
     // The loaded records matched to the Guangyun, with the session's picks, for the tones'

@@ -135,7 +135,19 @@ inline constexpr T checkEmptyCharacter = u"字目为空；不知其字可填 "; 
 inline constexpr std::array<T, 3> checkMarkLabels = {u"白读标记（-）", u"文读标记（=）",
                                                      u"括号中的注释"};
 inline constexpr T checkMarkCountAfter = u" 个字目";
-inline constexpr T checkCharacterBefore = u"字目：";          // + the value
+inline constexpr T checkCharacterBefore = u"字目：";  // + the value
+// The tabs after those of check::FindingKind; each title gets its count.
+inline constexpr T checkReadingsTitle = u"一格多个读音";
+inline constexpr T checkExceptionsTitle = u"古今对照的例外";
+inline constexpr T checkExceptionsNotChecked = u"（未检查）";  // the title's tail without them
+// A cell of several readings: "声母：tsʰ/s 共 2 条"; an exception:
+// "声母：定 → tʰ 共 1 条（该行 12 条，多为 t）".
+inline constexpr T checkExceptionArrow = u" → ";
+inline constexpr T checkExceptionRowBefore = u"（该行 ";       // + the row's records
+inline constexpr T checkExceptionUsualBefore = u" 条，多为 ";  // + the row's usual value
+inline constexpr T checkExceptionRowAfter = u"）";
+inline constexpr T checkExceptionsNoBook = u"未检查古今对照的例外：";  // + why the book is missing
+inline constexpr T checkProgressLabel = u"正在检查数据，请稍候……";
 inline constexpr T checkListCappedBefore = u"此处只列出前 ";  // + limit
 inline constexpr T checkListCappedAfter = u" 项；“复制全部”可得到全部各项。";
 inline constexpr T checkCopyButton = u"复制全部";

@@ -1,9 +1,11 @@
 // The data check in the window, driven headless: the pop-up menu's item, the dialog over the
-// shared state with the current tab's order boxes, and step 4's details on left-out records.
+// shared state with the current tab's order boxes (the cells of several readings and the
+// 古今对照 exceptions among its kinds), and step 4's details on left-out records.
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
@@ -12,7 +14,9 @@
 #include <QTreeWidget>
 
 #include "check/texts.h"
+#include "support/mcfixture.h"
 #include "ui/checkdialog.h"
+#include "ui/comparisondialog.h"
 #include "ui/textconvert.h"
 #include "ui/texts.h"
 #include "uitestsupport.h"
@@ -246,6 +250,142 @@ TEST_F(CheckData, ActivatingAFindingShowsItsRecordInTheGrid)
     EXPECT_EQ(currentId(), q("1"));
     // A line that names no record leads nowhere.
     EXPECT_EQ(ui::CheckDialog::recordOf(QTreeWidgetItem(QStringList{q("……")})), std::nullopt);
+}
+
+// The cells of several readings and the 古今对照 exceptions, each a tab of its own with the
+// other kinds' way to the record, and in the copied text as the command line prints them. The
+// small Guangyun's dialect, with 東 read 21 once more (平全清 is otherwise 55) and 桶's final
+// heard two ways; the built-in table reads it in its IDs' text order (19 before 3), as the lines
+// come.
+TEST_F(CheckData, SeveralReadingsAndExceptionsHaveTheirTabs)
+{
+    TempDir dir;
+    writeFile(dir / "guangyun.tsv", miniGuangyun);
+    writeFile(dir / "unihan-variants.txt", miniVariants);
+    h->window->setMiddleChineseDir(QString::fromStdString(dir.path().string()));
+    h->builtIn.openWith(datasource::tsvFromText(
+        std::string(miniDialect) + "19\t東\tt\toŋ\t21\t\n20\t桶\ttʰ\toŋ/uŋ\t35\t\n", u"ziyinku"));
+    h->click("CnnBtn");
+    auto *grid = h->find<QTableView>("DBGrid1");
+    auto currentId = [grid] {
+        return grid->model()->index(grid->currentIndex().row(), 0).data().toString();
+    };
+
+    const struct {
+        const char *name;
+        const char *initials, *finals, *tones;
+        std::vector<const char *> exceptionLines;
+        std::vector<const char *> exceptionGroups;
+    } cases[] = {
+        // 同 is 定's one tʰ (the row is too small to split by 平/仄): one record is an exception.
+        {"OrdersTyped",
+         "t tʰ ts tsʰ",
+         "oŋ œŋ",
+         "55 21 35 33 22",
+         {"exception\t19\ttone\t平 全清\t21", "exception\t3\tinitial\t定\ttʰ"},
+         {"声母：定 → tʰ 共 1 条（该行 3 条，多为 t）",
+          "声调：平 全清 → 21 共 1 条（该行 2 条，多为 55）"}},
+        // Empty boxes stand for every value the records hold: oŋ/uŋ reaches the finals table.
+        {"EmptyBoxes",
+         "",
+         "",
+         "",
+         {"exception\t19\ttone\t平 全清\t21", "exception\t20\tfinal\t通合一東 端泥来\toŋ/uŋ",
+          "exception\t3\tinitial\t定\ttʰ"},
+         {"声母：定 → tʰ 共 1 条（该行 3 条，多为 t）",
+          "韵母：通合一東 端泥来 → oŋ/uŋ 共 1 条（该行 12 条，多为 oŋ）",
+          "声调：平 全清 → 21 共 1 条（该行 2 条，多为 55）"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setBoxes(DataSourceKind::BuiltIn, c.initials, c.finals, c.tones);
+        checkItem()->trigger();
+        ui::CheckDialog *d = dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->kinds()->tabText(ui::CheckDialog::readingsTab), q("一格多个读音（1）"));
+        EXPECT_EQ(d->kinds()->tabText(ui::CheckDialog::exceptionsTab),
+                  q("古今对照的例外（") + QString::number(c.exceptionGroups.size()) + q("）"));
+
+        QTreeWidget *readings = d->readingsList();
+        ASSERT_EQ(readings->topLevelItemCount(), 1);
+        EXPECT_EQ(readings->topLevelItem(0)->text(0), q("韵母：oŋ/uŋ 共 1 条"));
+        ASSERT_EQ(readings->topLevelItem(0)->childCount(), 1);
+        EXPECT_EQ(readings->topLevelItem(0)->child(0)->text(0), q("20"));
+
+        QTreeWidget *exceptions = d->exceptionsList();
+        ASSERT_EQ(exceptions->topLevelItemCount(), static_cast<int>(c.exceptionGroups.size()));
+        for (int g = 0; g < exceptions->topLevelItemCount(); ++g)
+            EXPECT_EQ(exceptions->topLevelItem(g)->text(0).toStdString(), c.exceptionGroups[g]);
+
+        // The copied text holds both kinds line for line as tongyin-cli check prints them.
+        QString expected = q("\n一格多个读音（1）\nreadings\t20\tfinal\toŋ/uŋ\n\n") +
+                           d->kinds()->tabText(ui::CheckDialog::exceptionsTab) + q("\n");
+        for (const char *line : c.exceptionLines)
+            expected += q(line) + q("\n");
+        EXPECT_TRUE(d->reportText().endsWith(expected)) << d->reportText().toStdString();
+
+        // The tone exception opened with the arrow key, then Enter on its record; a double-click
+        // on the readings' finding: each selects its record in the grid.
+        d->kinds()->setCurrentIndex(ui::CheckDialog::exceptionsTab);
+        QTreeWidgetItem *tone = exceptions->topLevelItem(exceptions->topLevelItemCount() - 1);
+        exceptions->setCurrentItem(tone);
+        QTest::keyClick(exceptions, Qt::Key_Right);
+        ASSERT_EQ(tone->childCount(), 1);
+        EXPECT_EQ(tone->child(0)->text(1), q("東"));
+        exceptions->setCurrentItem(tone->child(0));
+        QTest::keyClick(exceptions, Qt::Key_Return);
+        EXPECT_EQ(currentId(), q("19"));
+        d->kinds()->setCurrentIndex(ui::CheckDialog::readingsTab);
+        const QRect line = readings->visualItemRect(readings->topLevelItem(0));
+        QTest::mouseClick(readings->viewport(), Qt::LeftButton, {}, line.center());
+        QTest::mouseDClick(readings->viewport(), Qt::LeftButton, {}, line.center());
+        EXPECT_EQ(currentId(), q("20"));
+        delete d;
+    }
+
+    // A position picked in the 古今对照 dialog places the record for the check too: 重 t oŋ 55,
+    // left open there, picked as 澄三鍾平.
+    h->window->state().orders.initialOrder = {u"t"};
+    h->window->popupMenu()->findChild<QAction *>(QStringLiteral("ComparisonMei"))->trigger();
+    auto *comparison = h->window->findChild<ui::ComparisonDialog *>();
+    ASSERT_NE(comparison, nullptr);
+    ASSERT_EQ(comparison->unresolved()->topLevelItemCount(), 1);
+    comparison->unresolved()->setCurrentItem(comparison->unresolved()->topLevelItem(0));
+    comparison->candidates()->setCurrentRow(0);
+    comparison->pick();
+    delete comparison;
+    setBoxes(DataSourceKind::BuiltIn, "t tʰ ts tsʰ", "oŋ œŋ", "55 21 35 33 22");
+    checkItem()->trigger();
+    ui::CheckDialog *d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->reportText().endsWith(q("\n古今对照的例外（4）\n"
+                                           "exception\t16\tinitial\t澄\tt\n"
+                                           "exception\t16\ttone\t平 全浊\t55\n"
+                                           "exception\t19\ttone\t平 全清\t21\n"
+                                           "exception\t3\tinitial\t定\ttʰ\n")))
+        << d->reportText().toStdString();
+}
+
+// Without the Guangyun the exceptions' tab says why they were not looked for; the other kinds
+// are as ever.
+TEST_F(CheckData, WithoutTheGuangyunTheExceptionsTabSaysWhy)
+{
+    TempDir empty;
+    h->window->setMiddleChineseDir(QString::fromStdString(empty.path().string()));
+    h->window->state().table = tableOf({{"1", "巴", "p", "a", "55"}, {"2", "疤", "p", "a", "21"}});
+    setBoxes(DataSourceKind::BuiltIn, "p", "a", "55 21");
+    checkItem()->trigger();
+    ui::CheckDialog *d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->kinds()->tabText(ui::CheckDialog::exceptionsTab), q("古今对照的例外（未检查）"));
+    QTreeWidget *exceptions = d->exceptionsList();
+    ASSERT_EQ(exceptions->topLevelItemCount(), 1);
+    const QString why = exceptions->topLevelItem(0)->text(0);
+    EXPECT_TRUE(why.startsWith(q("未检查古今对照的例外：找不到或无法读取《广韵》数据文件：")))
+        << why.toStdString();
+    EXPECT_EQ(ui::CheckDialog::recordOf(*exceptions->topLevelItem(0)), std::nullopt);
+    EXPECT_TRUE(d->reportText().endsWith(q("\n古今对照的例外（未检查）\n") + why + q("\n")));
+    EXPECT_TRUE(d->reportText().startsWith(q("共检查 2 条记录，发现 0 项问题。")));
 }
 
 // Ctrl+F on the grid finds a record by its ID or its character, from the current record on.
