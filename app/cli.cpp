@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -179,6 +180,21 @@ T named(const std::string &option, const std::string &value,
     throw UsageError{text(texts::cliBadValueBefore, option) + text(texts::cliBadValueAfter, value)};
 }
 
+// A number of an option, from low to high.
+double number(const std::string &option, const std::string &value, double low, double high)
+{
+    double v = 0;
+    const char *end = value.data() + value.size();
+    auto [p, ec] = std::from_chars(value.data(), end, v);
+    if (ec != std::errc() || p != end || !(v >= low && v <= high)) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g and %g", low, high);
+        throw UsageError{text(texts::cliNumberBefore, option) + text(texts::cliNumberRange, range) +
+                         text(texts::cliBadValueAfter, value)};
+    }
+    return v;
+}
+
 // An option of `export`; false when a is none of them. value() takes the option's value.
 template <class Value> bool exportOption(const std::string &a, Value &&value, ExportRequest &e)
 {
@@ -200,6 +216,22 @@ template <class Value> bool exportOption(const std::string &a, Value &&value, Ex
         p.title = engine::fromUtf8(value());
     else if (a == "--page")
         p.page = named(a, value(), publish::pageFromName);
+    else if (a == "--body-size")
+        p.bodyPoints = number(a, value(), 6, 24);
+    else if (a == "--leading")
+        p.leading = number(a, value(), 1, 3);
+    else if (a == "--running-head")
+        p.runningHead = true;
+    else if (a == "--no-legend")
+        p.legend = false;
+    else if (a == "--han-region")
+        p.region = named(a, value(), publish::regionFromName);
+    else if (a == "--finals-by-nucleus")
+        p.finalsByNucleus = true;
+    else if (a == "--cells")
+        p.cells = named(a, value(), publish::cellsFromName);
+    else if (a == "--tone-names")
+        p.toneNames = engine::fromUtf8(value());
     else
         return false;
     if (e.firstOption.empty())

@@ -45,6 +45,8 @@ inline constexpr T cliNeedsValue = u" needs a value";  // option +
 inline constexpr T cliZeroInitialBlank = u"--zero-initial needs a text that is not blank";
 inline constexpr T cliBadValueBefore = u"unknown value for ";              // + option
 inline constexpr T cliBadValueAfter = u": ";                               // + value
+inline constexpr T cliNumberBefore = u"a number is needed for ";           // + option
+inline constexpr T cliNumberRange = u" between ";                          // + low and high
 inline constexpr T cliOnlyForExport = u" is only for the export command";  // option +
 inline constexpr T cliExportNeedsFormat = u"export needs --format docx|odt|pdf|html|xlsx|rtf|txt";
 inline constexpr T cliExportNeedsOut = u"export needs --out FILE";
@@ -98,9 +100,11 @@ inline constexpr T cliUsage =
     u"         [--what syllabary|list|inventory|combinations|mc-initials|mc-finals|mc-tones]\n"
     u"         [--layout lines|table]\n"
     u"         [--notation asis|superscript|letters|circled] [--no-marks] [--title TEXT]\n"
-    u"         [--page a4|b5]\n"
+    u"         [--page a4|b5|16k] [--body-size PT] [--leading X] [--running-head]\n"
+    u"         [--no-legend] [--han-region sc|tc|hk|jp] [--tone-names TEXT]\n"
+    u"         [--cells example|mark|syllables] [--finals-by-nucleus]\n"
     u"SURVEY   survey-list [--chars @FILE | --set gb2312-1|big5-1|guangyun | --from-records]\n"
     u"         [--used-only] --format xlsx|docx|odt|pdf|tsv --out FILE [--title TEXT]\n"
-    u"         [--page a4|b5]   (--from-records and --used-only need a SOURCE)\n";
+    u"         [--page a4|b5|16k]   (--from-records and --used-only need a SOURCE)\n";
 
 }  // namespace tongyin::texts

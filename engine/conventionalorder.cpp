@@ -413,6 +413,7 @@ std::optional<InitialReading> readConsonant(const std::vector<Segment> &segs)
     if (head->place == Velar && secondary == 2)
         r.place = Labiovelar;
     r.manner = mannerRank(head->place, head->manner);
+    r.mannerClass = head->manner;
     if (bases.size() == 1) {
         // x before h; the glides j ɥ w in that order.
         if (isVelarFricativeH(bases[0]) || bases[0] == U'ɥ')

@@ -49,7 +49,10 @@ std::optional<FinalReading> readFinal(TextView final);
 struct InitialReading {
     bool zeroInitial = false;
     int place = 0;
-    int manner = 0;
+    int manner = 0;  // the manner's rank within its place, as the order goes
+    // The manner itself, whatever the place: stop, nasal, affricate, fricative, lateral,
+    // approximant (0 to 5).
+    int mannerClass = 0;
     int laryngeal = 0;
     int secondary = 0;
     int variant = 0;  // decides between letters the other ranks leave equal (x before h)

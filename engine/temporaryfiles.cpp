@@ -85,4 +85,20 @@ void TemporaryFileGuard::release()
     slot_ = -1;
 }
 
+CleanupSignalsHeld::CleanupSignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : cleanupSignals)
+        sigaddset(&held, signal);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &held, &previous_) == 0;
+}
+
+void CleanupSignalsHeld::end()
+{
+    if (held_)
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    held_ = false;
+}
+
 }  // namespace tongyin::engine

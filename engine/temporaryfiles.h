@@ -5,6 +5,8 @@
 // the write that passes it fails with EFBIG, and the writer reports it and removes its file.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace tongyin::engine {
@@ -33,6 +35,23 @@ public:
 
 private:
     int slot_ = -1;
+};
+
+// The cleanup's signals held back from construction until end() or destruction; one that comes
+// meanwhile is taken then. A temporary file is created and registered under it, so that no
+// signal falls between the two and finds the file unknown.
+class CleanupSignalsHeld {
+public:
+    CleanupSignalsHeld();
+    ~CleanupSignalsHeld() { end(); }
+    CleanupSignalsHeld(const CleanupSignalsHeld &) = delete;
+    CleanupSignalsHeld &operator=(const CleanupSignalsHeld &) = delete;
+
+    void end();
+
+private:
+    sigset_t previous_;
+    bool held_ = false;
 };
 
 }  // namespace tongyin::engine

@@ -38,6 +38,20 @@ void appendXmlEscaped(std::string &out, std::string_view utf8);
 // Relative widths of a table's columns, from the longest text in each (at least 2 characters).
 std::vector<double> columnWeights(const Block &table);
 
+// The widths in points of every table's columns, by block index (empty for other blocks), for
+// the writers that leave the setting to the reading program: each column as wide as its widest
+// cell where the table fits in available; otherwise each keeps at least its widest IPA cell (a
+// value is never broken) and the rest goes by how much more each would want. The tables of one
+// width group share their widths, measured over all of them. padding is each cell's inner room.
+std::vector<std::vector<double>> tableWidths(const Document &doc, double available, double padding);
+
+// Superscript digits as the plain digits they raise; other text as it is.
+Text plainDigits(TextView text);
+// Whether a run is set as a raised tone: a superscript run or a tone of superscript digits.
+bool raisedTone(const Run &r);
+// The width of a syllabary line's lead column in points.
+inline double leadPoints(const Document &doc) { return doc.leadEm * doc.bodyPoints; }
+
 // A zip archive built in memory; entries in the order added. Stored (not deflated) entries are
 // for the ODF mimetype, which must come first and uncompressed.
 // A part may instead come in pieces, so that no part is ever held whole: `pieces` makes a fresh

@@ -16,11 +16,26 @@ struct InventoryOptions {
     Text title;                 // none when empty
     Faces faces;
     PageSize page = PageSize::A4;
+    Notation notation = Notation::AsIs;  // of the tones table's values
+    Text toneNames;                      // the 调类 names (toneNameList), a column when given
+    // The initials as a grid of place × manner and the finals as a grid of 开齐合撮 columns and
+    // rows by nucleus and coda (each cell the values with their first examples), before the
+    // lists with counts.
+    bool grids = true;
+    // The finals' rows ordered by nucleus, then coda (as Yue and Min descriptions order them);
+    // otherwise by coda, then nucleus.
+    bool finalsByNucleus = false;
 };
 
-// Three headed tables: initials, finals, tones; each row a value, its count, its examples.
+// Three headed tables: initials, finals, tones; each row a value, its count, its examples; with
+// grids, the initials' and the finals' grids before them.
 Document inventoryDocument(const engine::SyllableTable &table, const engine::OrderLists &orders,
                            const InventoryOptions &options);
+
+// The grids alone, as inventoryDocument places them.
+Block initialsGrid(const engine::SyllableTable &table, const engine::TextColumn &initials);
+Block finalsGrid(const engine::SyllableTable &table, const engine::TextColumn &finals,
+                 bool byNucleus);
 
 struct CombinationOptions {
     bool finalsByClass = true;
@@ -30,6 +45,8 @@ struct CombinationOptions {
     Text title;
     Faces faces;
     PageSize page = PageSize::A4;
+    Notation notation = Notation::AsIs;                  // of each example's tone
+    CombinationCells cells = CombinationCells::Example;  // with CellContent::Examples
 };
 
 // The 声韵配合表: one table per page of columns, each with the corner and the finals as its
@@ -38,7 +55,7 @@ Document combinationsDocument(const engine::SyllableTable &table, const engine::
                               const CombinationOptions &options);
 
 // The tables' document that the options' contents name (Inventory or Combinations; any other is
-// taken for Inventory), with their title, faces and page.
+// taken for Inventory), with their title, faces, page, type, notation, 调类 names and legend.
 Document tablesDocument(const engine::SyllableTable &table, const engine::OrderLists &orders,
                         const PublishOptions &options);
 inline bool isTablesContents(Contents c)

@@ -50,8 +50,9 @@ std::string fontDecls(const Document &doc)
 
 std::string fontProperties(const Document &doc, Face face)
 {
+    // Every run wholly in its face, in all three script slots.
     const std::string latin = escaped(doc.faces.of(face));
-    const std::string asian = escaped(face == Face::Ipa ? doc.faces.han : doc.faces.of(face));
+    const std::string &asian = latin;
     return " style:font-name=\"" + latin + "\" style:font-name-asian=\"" + asian +
            "\" style:font-name-complex=\"" + latin + "\"";
 }
@@ -63,31 +64,61 @@ std::string sizeProperties(double points)
            "\" style:font-size-complex=\"" + p + "\"";
 }
 
-// One automatic text style per distinct run style, named as they are first met.
+// The named text style of a run: its role (tone, note, 白读, 文读) or else its face, so that a
+// user restyles each in one place.
+const char *namedStyle(const Run &r)
+{
+    if (raisedTone(r))
+        return "Tone";
+    if (r.small)
+        return "Note";
+    if (r.underline == Underline::Single)
+        return "Bai";
+    if (r.underline == Underline::Double)
+        return "Wen";
+    return r.face == Face::Ipa ? "IPA" : "Han";
+}
+
+Face namedFace(std::string_view style)
+{
+    return style == "IPA" || style == "Tone" ? Face::Ipa : Face::Han;
+}
+
+// One automatic text style per distinct run style that its named style does not give, named as
+// they are first met; empty when the named style gives all.
 class RunStyles {
 public:
     explicit RunStyles(const Document &doc) : doc_(doc) {}
 
-    const std::string &name(const Run &r)
+    std::string name(const Run &r)
     {
-        const auto key = std::make_tuple(r.face, r.superscript, r.small, r.underline);
+        const std::string_view named = namedStyle(r);
+        const bool face = r.face != namedFace(named);
+        const bool small = r.small && named != "Note";
+        const Underline underline =
+            named == "Note" || named == "Tone" ? r.underline : Underline::None;
+        const bool superscript = r.superscript && named != "Tone";
+        if (!face && !small && underline == Underline::None && !superscript)
+            return {};
+        const auto key = std::make_tuple(face ? r.face : Face::Ipa, superscript, small, underline);
         auto it = names_.find(key);
         if (it != names_.end())
             return it->second;
         const std::string name = "T" + std::to_string(names_.size() + 1);
-        definitions_ += "<style:style style:name=\"" + name +
-                        "\" style:family=\"text\"><style:text-properties" +
-                        fontProperties(doc_, r.face);
-        if (r.small)
+        definitions_ +=
+            "<style:style style:name=\"" + name + "\" style:family=\"text\"><style:text-properties";
+        if (face)
+            definitions_ += fontProperties(doc_, r.face);
+        if (small)
             definitions_ += sizeProperties(doc_.smallPoints);
-        if (r.superscript)
+        if (superscript)
             definitions_ += " style:text-position=\"super 58%\"";
-        if (r.underline != Underline::None)
+        if (underline != Underline::None)
             definitions_ += std::string(" style:text-underline-style=\"solid\" "
                                         "style:text-underline-width=\"auto\" "
                                         "style:text-underline-color=\"font-color\" "
                                         "style:text-underline-type=\"") +
-                            (r.underline == Underline::Double ? "double" : "single") + "\"";
+                            (underline == Underline::Double ? "double" : "single") + "\"";
         definitions_ += "/></style:style>";
         return names_.emplace(key, name).first->second;
     }
@@ -113,13 +144,30 @@ void appendOdfText(std::string &out, TextView text)
     appendXmlEscaped(out, text.substr(from));
 }
 
-void appendRuns(std::string &out, RunStyles &styles, const Runs &runs)
+void appendRuns(std::string &out, RunStyles &styles, const Runs &runs, std::size_t from = 0,
+                std::size_t to = SIZE_MAX)
 {
-    for (const Run &r : runs) {
-        out += "<text:span text:style-name=\"" + styles.name(r) + "\">";
-        appendOdfText(out, r.text);
+    for (std::size_t i = from; i < runs.size() && i < to; ++i) {
+        const Run &r = runs[i];
+        out += "<text:span text:style-name=\"";
+        out += namedStyle(r);
+        out += "\">";
+        const std::string extra = styles.name(r);
+        if (!extra.empty())
+            out += "<text:span text:style-name=\"" + extra + "\">";
+        // A superscript tone: plain digits that its style raises.
+        appendOdfText(out, raisedTone(r) ? plainDigits(r.text) : r.text);
+        if (!extra.empty())
+            out += "</text:span>";
         out += "</text:span>";
     }
+}
+
+// The cell styles that draw each rule once: every cell its top and left rules, the last column
+// its right one too, the last row its bottom one too.
+const char *cellStyle(bool lastColumn, bool lastRow)
+{
+    return lastColumn ? (lastRow ? "CellRB" : "CellR") : (lastRow ? "CellB" : "Cell");
 }
 
 // The content part in pieces: a long table is never held whole as XML. The automatic styles
@@ -139,7 +187,10 @@ PartPieces contentPieces(const Document &doc)
     State *s = state.get();
     const PageMetrics page = pageMetrics(doc.page);
     const double textWidth = page.widthMm - 2 * page.marginMm;
-    for (const Block &b : doc.blocks) {
+    constexpr double mmPerPoint = 25.4 / 72;
+    const auto widths = tableWidths(doc, textWidth / mmPerPoint, 0.6 / mmPerPoint);
+    for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+        const Block &b = doc.blocks[i];
         if (b.kind != Block::Kind::Table) {
             for (const Run &r : b.runs)
                 s->styles.name(r);
@@ -150,18 +201,17 @@ PartPieces contentPieces(const Document &doc)
                 for (const Run &r : cell)
                     s->styles.name(r);
         const std::string name = "Table" + std::to_string(s->tableNames.size() + 1);
-        const std::vector<double> weights = columnWeights(b);
-        const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+        const std::vector<double> &columnWidths = widths[i];
         s->tableStyles += "<style:style style:name=\"" + name +
                           "\" style:family=\"table\"><style:table-properties style:width=\"" +
                           number(textWidth) + "mm\" table:align=\"left\"/></style:style>";
         std::vector<std::string> columns;
-        for (std::size_t c = 0; c < weights.size(); ++c) {
+        for (std::size_t c = 0; c < columnWidths.size(); ++c) {
             const std::string column = name + "." + std::to_string(c + 1);
             s->tableStyles += "<style:style style:name=\"" + column +
                               "\" style:family=\"table-column\"><style:table-column-properties "
                               "style:column-width=\"" +
-                              number(textWidth * weights[c] / total) + "mm\"/></style:style>";
+                              number(columnWidths[c] * mmPerPoint) + "mm\"/></style:style>";
             columns.push_back(column);
         }
         s->tableNames.push_back(name);
@@ -173,8 +223,20 @@ PartPieces contentPieces(const Document &doc)
                namespaces + ">" + fontDecls(doc) + "<office:automatic-styles>" +
                s->styles.definitions_ + s->tableStyles +
                "<style:style style:name=\"Cell\" "
-               "style:family=\"table-cell\"><style:table-cell-properties "
-               "fo:padding=\"0.6mm\" fo:border=\"0.5pt solid #000000\"/></style:style>"
+               "style:family=\"table-cell\"><style:table-cell-properties fo:padding=\"0.6mm\" "
+               "fo:border-top=\"0.5pt solid #000000\" fo:border-left=\"0.5pt solid #000000\" "
+               "fo:border-bottom=\"none\" fo:border-right=\"none\"/></style:style>"
+               "<style:style style:name=\"CellR\" "
+               "style:family=\"table-cell\"><style:table-cell-properties fo:padding=\"0.6mm\" "
+               "fo:border-top=\"0.5pt solid #000000\" fo:border-left=\"0.5pt solid #000000\" "
+               "fo:border-bottom=\"none\" fo:border-right=\"0.5pt solid #000000\"/></style:style>"
+               "<style:style style:name=\"CellB\" "
+               "style:family=\"table-cell\"><style:table-cell-properties fo:padding=\"0.6mm\" "
+               "fo:border-top=\"0.5pt solid #000000\" fo:border-left=\"0.5pt solid #000000\" "
+               "fo:border-bottom=\"0.5pt solid #000000\" fo:border-right=\"none\"/></style:style>"
+               "<style:style style:name=\"CellRB\" "
+               "style:family=\"table-cell\"><style:table-cell-properties fo:padding=\"0.6mm\" "
+               "fo:border=\"0.5pt solid #000000\"/></style:style>"
                "</office:automatic-styles><office:body><office:text>";
         s->table = 0;
     };
@@ -186,14 +248,25 @@ PartPieces contentPieces(const Document &doc)
             out += "</text:h>";
             break;
         case Block::Kind::Heading:
-            out += "<text:h text:style-name=\"Heading_20_2\" text:outline-level=\"2\">";
+            out += b.runningHead
+                       ? "<text:h text:style-name=\"Heading_20_2\" text:outline-level=\"2\">"
+                       : "<text:h text:style-name=\"Heading_20_3\" text:outline-level=\"3\">";
             appendRuns(out, s->styles, b.runs);
             out += "</text:h>";
             break;
         case Block::Kind::Paragraph:
         case Block::Kind::Table:
-            out += "<text:p text:style-name=\"Standard\">";
-            appendRuns(out, s->styles, b.runs);
+            if (b.leadRuns > 0) {
+                // The middle-key value at a right tab, a tab to its column's edge, the rest
+                // hanging there.
+                out += "<text:p text:style-name=\"Syllabary_20_Line\"><text:tab/>";
+                appendRuns(out, s->styles, b.runs, 0, b.leadRuns);
+                out += "<text:tab/>";
+                appendRuns(out, s->styles, b.runs, b.leadRuns);
+            } else {
+                out += "<text:p text:style-name=\"Standard\">";
+                appendRuns(out, s->styles, b.runs);
+            }
             out += "</text:p>";
             break;
         }
@@ -208,11 +281,12 @@ PartPieces contentPieces(const Document &doc)
         if (r == 0)
             out += "<table:table-header-rows>";
         out += "<table:table-row>";
-        for (const Runs &cell : b.rows[r]) {
-            out += "<table:table-cell table:style-name=\"Cell\" "
-                   "office:value-type=\"string\"><text:p text:style-name=\"Table_20_"
+        for (std::size_t c = 0; c < b.rows[r].size(); ++c) {
+            out += "<table:table-cell table:style-name=\"";
+            out += cellStyle(c + 1 == b.rows[r].size(), r + 1 == b.rows.size());
+            out += "\" office:value-type=\"string\"><text:p text:style-name=\"Table_20_"
                    "Contents\">";
-            appendRuns(out, s->styles, cell);
+            appendRuns(out, s->styles, b.rows[r][c]);
             out += "</text:p></table:table-cell>";
         }
         out += "</table:table-row>";
@@ -231,44 +305,108 @@ PartPieces contentPieces(const Document &doc)
     return [state, walk](std::string &out) { return walk(out); };
 }
 
+std::string textStyle(const char *name, const char *display, const std::string &properties)
+{
+    return std::string("<style:style style:name=\"") + name + "\" style:display-name=\"" + display +
+           "\" style:family=\"text\"><style:text-properties" + properties + "/></style:style>";
+}
+
 std::string stylesPart(const Document &doc)
 {
     const PageMetrics page = pageMetrics(doc.page);
     const std::string margin = number(page.marginMm) + "mm";
+    const std::string lineHeight = number(doc.bodyPoints * doc.leading) + "pt";
+    const std::string lead = number(leadPoints(doc) * 25.4 / 72) + "mm";
+    // Tab positions count from the paragraph's indent, one lead column to the right.
+    const std::string leadRight = number(doc.bodyPoints / 2 * 25.4 / 72) + "mm";
+    const std::string language = regionLanguage(doc.region);
+    const std::string asianLanguage = " style:language-asian=\"" + language.substr(0, 2) +
+                                      "\" style:country-asian=\"" + language.substr(3) + "\"";
+    // IPA is no language a spelling checker knows: its runs are left unchecked.
+    const std::string ipa =
+        fontProperties(doc, Face::Ipa) + " fo:language=\"zxx\" fo:country=\"none\"" + asianLanguage;
+    const std::string underline = " style:text-underline-style=\"solid\" "
+                                  "style:text-underline-width=\"auto\" "
+                                  "style:text-underline-color=\"font-color\" "
+                                  "style:text-underline-type=\"";
+    const std::string foot = number(page.marginMm / 2) + "mm";
+    std::string furniture = "<style:footer><text:p text:style-name=\"Page_20_Furniture\">"
+                            "<text:page-number text:select-page=\"current\">1</text:page-number>"
+                            "</text:p></style:footer>";
+    if (doc.runningHead)
+        furniture = "<style:header><text:p text:style-name=\"Page_20_Furniture\"><text:chapter "
+                    "text:display=\"name\" text:outline-level=\"2\"/></text:p></style:header>" +
+                    furniture;
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") +
            namespaces + ">" + fontDecls(doc) +
            "<office:styles><style:default-style style:family=\"paragraph\"><style:text-properties" +
-           fontProperties(doc, Face::Ipa) + sizeProperties(doc.bodyPoints) +
-           " fo:language=\"en\" fo:country=\"US\" style:language-asian=\"zh\" "
-           "style:country-asian=\"CN\"/></style:default-style>"
+           fontProperties(doc, Face::Han) + sizeProperties(doc.bodyPoints) +
+           " fo:language=\"zh\" fo:country=\"CN\"" + asianLanguage +
+           "/></style:default-style>"
            "<style:style style:name=\"Standard\" style:family=\"paragraph\" "
            "style:class=\"text\"><style:paragraph-properties fo:margin-top=\"0mm\" "
-           "fo:margin-bottom=\"1mm\"/></style:style>"
+           "fo:margin-bottom=\"0mm\" fo:line-height=\"" +
+           lineHeight +
+           "\"/></style:style>"
+           "<style:style style:name=\"Syllabary_20_Line\" style:display-name=\"Syllabary Line\" "
+           "style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
+           "style:class=\"text\"><style:paragraph-properties fo:margin-left=\"" +
+           lead + "\" fo:text-indent=\"-" + lead +
+           "\"><style:tab-stops><style:tab-stop style:position=\"-" + leadRight +
+           "\" style:type=\"right\"/><style:tab-stop style:position=\"0mm\"/></style:tab-stops>"
+           "</style:paragraph-properties></style:style>"
            "<style:style style:name=\"Title\" style:family=\"paragraph\" "
            "style:parent-style-name=\"Standard\" "
            "style:class=\"chapter\"><style:paragraph-properties "
-           "fo:text-align=\"center\" fo:margin-bottom=\"4mm\"/><style:text-properties" +
+           "fo:text-align=\"center\" fo:margin-bottom=\"4mm\" fo:line-height=\"120%\" "
+           "fo:keep-with-next=\"always\"/><style:text-properties" +
            fontProperties(doc, Face::Han) + sizeProperties(doc.titlePoints) +
            " fo:font-weight=\"bold\" style:font-weight-asian=\"bold\"/></style:style>"
            "<style:style style:name=\"Heading_20_2\" style:display-name=\"Heading 2\" "
            "style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
            "style:default-outline-level=\"2\" style:class=\"text\"><style:paragraph-properties "
-           "fo:margin-top=\"4mm\" fo:margin-bottom=\"2mm\" fo:keep-with-next=\"always\"/>"
+           "fo:margin-top=\"3mm\" fo:margin-bottom=\"1.5mm\" fo:line-height=\"120%\" "
+           "fo:keep-with-next=\"always\"/>"
            "<style:text-properties" +
            sizeProperties(doc.headingPoints) +
            " fo:font-weight=\"bold\" style:font-weight-asian=\"bold\"/></style:style>"
+           "<style:style style:name=\"Heading_20_3\" style:display-name=\"Heading 3\" "
+           "style:family=\"paragraph\" style:parent-style-name=\"Heading_20_2\" "
+           "style:default-outline-level=\"3\" style:class=\"text\"/>"
            "<style:style style:name=\"Table_20_Contents\" style:display-name=\"Table Contents\" "
            "style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
            "style:class=\"extra\"><style:paragraph-properties "
-           "fo:margin-bottom=\"0mm\"/></style:style>"
+           "fo:margin-bottom=\"0mm\" fo:line-height=\"120%\"/></style:style>"
+           "<style:style style:name=\"Page_20_Furniture\" style:display-name=\"Page Furniture\" "
+           "style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
+           "style:class=\"extra\"><style:paragraph-properties fo:text-align=\"center\"/>"
+           "<style:text-properties" +
+           sizeProperties(doc.smallPoints + 1) + "/></style:style>" + textStyle("IPA", "IPA", ipa) +
+           textStyle("Han", "Han", fontProperties(doc, Face::Han)) +
+           textStyle("Note", "Note", sizeProperties(doc.smallPoints)) +
+           textStyle("Bai", "白读", underline + "single\"") +
+           textStyle("Wen", "文读", underline + "double\"") +
+           textStyle("Tone", "Tone", ipa + " style:text-position=\"super 58%\"") +
+           "<text:outline-style style:name=\"Outline\">"
+           "<text:outline-level-style text:level=\"2\" style:num-format=\"\"/>"
+           "</text:outline-style>"
            "</office:styles><office:automatic-styles><style:page-layout "
            "style:name=\"Page\"><style:page-layout-properties fo:page-width=\"" +
            number(page.widthMm) + "mm\" fo:page-height=\"" + number(page.heightMm) +
-           "mm\" style:print-orientation=\"portrait\" fo:margin-top=\"" + margin +
-           "\" fo:margin-bottom=\"" + margin + "\" fo:margin-left=\"" + margin +
-           "\" fo:margin-right=\"" + margin +
-           "\"/></style:page-layout></office:automatic-styles><office:master-styles>"
-           "<style:master-page style:name=\"Standard\" style:page-layout-name=\"Page\"/>"
+           "mm\" style:print-orientation=\"portrait\" fo:margin-top=\"" +
+           (doc.runningHead ? foot : margin) + "\" fo:margin-bottom=\"" + foot +
+           "\" fo:margin-left=\"" + margin + "\" fo:margin-right=\"" + margin +
+           "\"/><style:header-style><style:header-footer-properties fo:min-height=\"0mm\" "
+           "fo:margin-bottom=\"" +
+           foot +
+           "\"/></style:header-style><style:footer-style><style:header-footer-properties "
+           "fo:min-height=\"0mm\" fo:margin-top=\"" +
+           foot +
+           "\"/></style:footer-style></style:page-layout></office:automatic-styles>"
+           "<office:master-styles>"
+           "<style:master-page style:name=\"Standard\" style:page-layout-name=\"Page\">" +
+           furniture +
+           "</style:master-page>"
            "</office:master-styles></office:document-styles>";
 }
 

@@ -211,11 +211,14 @@ public:
                 break;
             case Block::Kind::Heading:
                 lastHeading = &b.runs;
-                heading(b.runs, doc_.headingPoints, PANGO_ALIGN_LEFT, 4 * pointsPerMm,
-                        2 * pointsPerMm);
+                heading(b.runs, doc_.headingPoints, PANGO_ALIGN_LEFT, 3 * pointsPerMm,
+                        1.5 * pointsPerMm, b.runningHead);
                 break;
             case Block::Kind::Paragraph:
-                paragraph(b.runs);
+                if (b.leadRuns > 0)
+                    line(b);
+                else
+                    paragraph(b.runs);
                 break;
             case Block::Kind::Table:
                 table(b, lastHeading);
@@ -467,6 +470,18 @@ private:
         const std::vector<LineBox> lines = lineBoxes(laid);
         drawLine(laid, lines[0].line, left_ + lines[0].x,
                  bottom_ + (height_ - bottom_) / 2 + lines[0].baseline - laid.height() / 2);
+        const Runs *head = pageHead_ ? pageHead_ : currentHead_;
+        if (doc_.runningHead && head) {
+            // Drawn as outlines: it repeats a heading that the text already has.
+            const Laid headLaid =
+                lay(*head, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_CENTER);
+            const std::vector<LineBox> headLines = lineBoxes(headLaid);
+            drawLine(headLaid, headLines[0].line, left_ + headLines[0].x,
+                     top_ / 2 + headLines[0].baseline - headLaid.height() / 2, true);
+            const double ruleY = top_ / 2 + headLaid.height() / 2 + 1.5;
+            rule(left_, ruleY, right_, ruleY);
+        }
+        pageHead_ = nullptr;
         cairo_show_page(cr_);
         y_ = top_;
         atTop_ = true;
@@ -497,11 +512,14 @@ private:
         Laid laid;
         double before;
         double after;
+        const Runs *head = nullptr;  // the running head it sets
     };
 
-    void heading(const Runs &runs, double points, PangoAlignment align, double before, double after)
+    void heading(const Runs &runs, double points, PangoAlignment align, double before, double after,
+                 bool runningHead = false)
     {
-        Pending p{lay(runs, points, true, right_ - left_, align), before, after};
+        Pending p{lay(runs, points, true, right_ - left_, align), before, after,
+                  runningHead ? &runs : nullptr};
         pending_.push_back(std::move(p));
     }
 
@@ -531,6 +549,12 @@ private:
         for (const Pending &p : pending_) {
             if (!atTop_)
                 y_ += p.before;
+            if (p.head) {
+                // The page's running head is the first outer-key value that begins on it.
+                if (!pageHead_)
+                    pageHead_ = p.head;
+                currentHead_ = p.head;
+            }
             for (const LineBox &line : lineBoxes(p.laid)) {
                 makeRoom(line.bottom - line.top);
                 drawLine(p.laid, line.line, left_ + line.x, y_ + line.baseline - line.top);
@@ -544,22 +568,124 @@ private:
 
     // ---- Paragraphs -----------------------------------------------------------------------
 
+    // The height of a body line and where its baseline lies below its top: leading times the
+    // body size, or the line's own height where its faces need more (a line is never set
+    // tighter than the faces it holds, so that no two lines' text overlaps).
+    // How far the faces of a line reach above and below its baseline as a reader of the file
+    // takes them: each face's declared ascent and descent (which may exceed what the layout
+    // gives the line), raised runs raised.
+    void faceExtents(const Laid &laid, const PangoLayoutLine *line, double &above,
+                     double &below) const
+    {
+        for (GSList *l = line->runs; l; l = l->next) {
+            const auto *run = static_cast<const PangoGlyphItem *>(l->data);
+            if (!run->item->analysis.font)
+                continue;
+            cairo_scaled_font_t *font =
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+            if (!font)
+                continue;
+            cairo_font_extents_t e;
+            cairo_scaled_font_extents(font, &e);
+            const Span *span = laid.spanAt(run->item->offset);
+            const double rise = span && span->run->superscript ? superscriptRise * span->points : 0;
+            above = std::max(above, e.ascent + rise);
+            below = std::max(below, e.descent - rise);
+        }
+    }
+
+    std::pair<double, double> bodyLine(double above, double below) const
+    {
+        const double natural = above + below;
+        const double h = std::max(natural, doc_.bodyPoints * doc_.leading);
+        return {h, above + (h - natural) / 2};
+    }
+
+    double spaceWidth()
+    {
+        if (spaceWidth_ < 0)
+            spaceWidth_ =
+                lay({Run{u" ", Face::Ipa}}, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false)
+                    .width();
+        return spaceWidth_;
+    }
+
+    // The width of the syllabary lines' lead column: the widest middle-key value of the
+    // document and half an em.
+    double leadWidth()
+    {
+        if (leadWidth_ < 0) {
+            leadWidth_ = 0;
+            for (const Block &b : doc_.blocks)
+                if (b.kind == Block::Kind::Paragraph && b.leadRuns > 0) {
+                    const Runs lead(b.runs.begin(), b.runs.begin() + b.leadRuns);
+                    leadWidth_ = std::max(
+                        leadWidth_,
+                        lay(lead, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false).width());
+                }
+            leadWidth_ = std::min(leadWidth_ + doc_.bodyPoints * 0.5, (right_ - left_) / 3);
+        }
+        return leadWidth_;
+    }
+
+    // A syllabary line: the middle-key value in its column (set to the column's right, half an
+    // em before the edge, so that a reader of the text finds it on one line with what follows),
+    // the tone groups after it, wrapped lines indented to the column's edge.
+    void line(const Block &b)
+    {
+        const std::size_t n = std::min(b.leadRuns, b.runs.size());
+        Runs lead(b.runs.begin(), b.runs.begin() + n);
+        const Runs rest(b.runs.begin() + n, b.runs.end());
+        const double column = leadWidth();
+        const Laid leadLaid = lay(lead, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
+        const Laid laid =
+            lay(rest, doc_.bodyPoints, false, right_ - left_ - column, PANGO_ALIGN_LEFT);
+        const std::vector<LineBox> lines = lineBoxes(laid);
+        const std::vector<LineBox> leadLines = lineBoxes(leadLaid);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const LineBox &box = lines[i];
+            // The first line is as tall as the taller of the value and the groups (a face's
+            // line is never set tighter than its own height).
+            double above = box.baseline - box.top, below = box.bottom - box.baseline;
+            faceExtents(laid, box.line, above, below);
+            if (i == 0 && !lead.empty()) {
+                above = std::max(above, leadLines[0].baseline - leadLines[0].top);
+                below = std::max(below, leadLines[0].bottom - leadLines[0].baseline);
+                faceExtents(leadLaid, leadLines[0].line, above, below);
+            }
+            const auto [h, down] = bodyLine(above, below);
+            if (i == 0)
+                placeWith(h);
+            else
+                makeRoom(h);
+            const double baseline = y_ + down;
+            if (i == 0 && !lead.empty())
+                drawLine(leadLaid, leadLines[0].line,
+                         left_ + column - doc_.bodyPoints * 0.5 - leadLaid.width(), baseline);
+            if (!rest.empty())
+                drawLine(laid, box.line, left_ + column + box.x, baseline);
+            y_ += h;
+            atTop_ = false;
+        }
+    }
+
     void paragraph(const Runs &runs)
     {
         const Laid laid = lay(runs, doc_.bodyPoints, false, right_ - left_, PANGO_ALIGN_LEFT);
         const std::vector<LineBox> lines = lineBoxes(laid);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const LineBox &line = lines[i];
-            const double h = line.bottom - line.top;
+            double above = line.baseline - line.top, below = line.bottom - line.baseline;
+            faceExtents(laid, line.line, above, below);
+            const auto [h, down] = bodyLine(above, below);
             if (i == 0)
                 placeWith(h);
             else
                 makeRoom(h);
-            drawLine(laid, line.line, left_ + line.x, y_ + line.baseline - line.top);
+            drawLine(laid, line.line, left_ + line.x, y_ + down);
             y_ += h;
             atTop_ = false;
         }
-        y_ += 1 * pointsPerMm;
     }
 
     // ---- Tables ---------------------------------------------------------------------------
@@ -569,26 +695,42 @@ private:
     // inside them) and the rest of the width goes by how much more each would want.
     std::vector<double> columnWidths(const Block &b, std::size_t columns)
     {
+        // The tables of one width group share the widths measured over all of them.
+        if (b.widthGroup >= 0) {
+            auto it = groupWidths_.find(b.widthGroup);
+            if (it != groupWidths_.end() && it->second.size() == columns)
+                return it->second;
+        }
         std::vector<double> natural(columns, 0), least(columns, 0);
-        // Each column's values measured once (as many as are remembered).
+        // Each column's values measured once (as many as are remembered), over every table of
+        // the group.
+        std::vector<const Block *> tables;
+        if (b.widthGroup >= 0) {
+            for (const Block &other : doc_.blocks)
+                if (other.kind == Block::Kind::Table && other.widthGroup == b.widthGroup)
+                    tables.push_back(&other);
+        } else {
+            tables.push_back(&b);
+        }
         std::vector<std::unordered_set<std::string>> measured(columns);
-        for (const auto &row : b.rows)
-            for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
-                const Runs &cell = row[c];
-                if (cell.empty())
-                    continue;
-                std::string key = cellKey(cell);
-                if (measured[c].count(key))
-                    continue;
-                if (measured[c].size() >= cellsRemembered)
-                    measured[c].clear();
-                measured[c].insert(std::move(key));
-                const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
-                const double sum = laid.width();
-                const double widest = widestPiece(laid);
-                natural[c] = std::max(natural[c], sum + 2 * cellPadding);
-                least[c] = std::max(least[c], widest + 2 * cellPadding);
-            }
+        for (const Block *t : tables)
+            for (const auto &row : t->rows)
+                for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
+                    const Runs &cell = row[c];
+                    if (cell.empty())
+                        continue;
+                    std::string key = cellKey(cell);
+                    if (measured[c].count(key))
+                        continue;
+                    if (measured[c].size() >= cellsRemembered)
+                        measured[c].clear();
+                    measured[c].insert(std::move(key));
+                    const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
+                    const double sum = laid.width();
+                    const double widest = widestPiece(laid);
+                    natural[c] = std::max(natural[c], sum + 2 * cellPadding);
+                    least[c] = std::max(least[c], widest + 2 * cellPadding);
+                }
         for (std::size_t c = 0; c < columns; ++c) {
             natural[c] = std::max(natural[c], doc_.bodyPoints * 1.5 + 2 * cellPadding);
             least[c] =
@@ -613,6 +755,8 @@ private:
             for (std::size_t c = 0; c < columns; ++c)
                 widths[c] = least[c] * available / sumLeast;
         }
+        if (b.widthGroup >= 0)
+            groupWidths_[b.widthGroup] = widths;
         return widths;
     }
 
@@ -871,6 +1015,11 @@ private:
     std::function<void()> continuation_;
     bool continuing_ = false;
     std::set<char32_t> seen_;
+    const Runs *pageHead_ = nullptr;     // the first outer-key heading of this page
+    const Runs *currentHead_ = nullptr;  // the last one drawn
+    double leadWidth_ = -1;
+    double spaceWidth_ = -1;
+    std::map<int, std::vector<double>> groupWidths_;
     std::map<PangoFont *, PangoGlyph> blanks_;
     std::vector<std::unordered_map<std::string, std::shared_ptr<const LaidCell>>> cellCache_;
 };

@@ -55,7 +55,10 @@ public:
                 paragraph(b.runs, doc_.headingPoints, true, Qt::AlignLeft, 4, 2);
                 break;
             case Block::Kind::Paragraph:
-                paragraph(b.runs, doc_.bodyPoints, false, Qt::AlignLeft, 0, 1);
+                if (b.leadRuns > 0)
+                    line(b);
+                else
+                    paragraph(b.runs, doc_.bodyPoints, false, Qt::AlignLeft, 0, 1);
                 break;
             case Block::Kind::Table:
                 table(b);
@@ -98,6 +101,31 @@ private:
             cursor_.insertBlock(bf);
         first_ = false;
         insertRuns(cursor_, runs, points, bold);
+    }
+
+    // A syllabary line as the documents set it: the middle-key value at a right tab in its
+    // column, the rest after the column, wrapped lines hanging there.
+    void line(const Block &b)
+    {
+        const double column = doc_.leadEm * doc_.bodyPoints * 96.0 / 72;
+        const double half = doc_.bodyPoints / 2 * 96.0 / 72;
+        QTextBlockFormat bf;
+        bf.setLeftMargin(column);
+        bf.setTextIndent(-column);
+        bf.setBottomMargin(millimetres(1));
+        bf.setTabPositions({QTextOption::Tab(column - half, QTextOption::RightTab),
+                            QTextOption::Tab(column, QTextOption::LeftTab)});
+        if (first_)
+            cursor_.setBlockFormat(bf);
+        else
+            cursor_.insertBlock(bf);
+        first_ = false;
+        const Runs lead(b.runs.begin(), b.runs.begin() + std::min(b.leadRuns, b.runs.size()));
+        const Runs rest(b.runs.begin() + lead.size(), b.runs.end());
+        cursor_.insertText(QStringLiteral("\t"));
+        insertRuns(cursor_, lead, doc_.bodyPoints, false);
+        cursor_.insertText(QStringLiteral("\t"));
+        insertRuns(cursor_, rest, doc_.bodyPoints, false);
     }
 
     void table(const Block &b)

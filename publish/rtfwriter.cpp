@@ -38,23 +38,29 @@ void appendFontName(std::string &out, const std::string &name)
     appendRtfText(out, engine::fromUtf8(name));
 }
 
-void appendRuns(std::string &out, const Document &doc, const Runs &runs)
+void appendRuns(std::string &out, const Document &doc, const Runs &runs, std::size_t from = 0,
+                std::size_t to = SIZE_MAX)
 {
-    for (const Run &r : runs) {
+    for (std::size_t i = from; i < runs.size() && i < to; ++i) {
+        const Run &r = runs[i];
+        const bool raised = raisedTone(r);
         const int f = static_cast<int>(r.face);
-        const int asian = r.face == Face::Ipa ? 1 : f;
         out += "{\\loch\\af" + std::to_string(f) + "\\hich\\af" + std::to_string(f) + "\\dbch\\af" +
-               std::to_string(asian) + "\\f" + std::to_string(f);
+               std::to_string(f) + "\\f" + std::to_string(f);
         if (r.small)
             out += "\\fs" + std::to_string(halfPoints(doc.smallPoints));
         if (r.underline == Underline::Single)
             out += "\\ul";
         else if (r.underline == Underline::Double)
             out += "\\uldb";
-        if (r.superscript)
+        if (raised)
             out += "\\super";
+        // IPA is no language a spelling checker knows.
+        if (r.face == Face::Ipa)
+            out += "\\lang1024\\noproof";
         out += ' ';
-        appendRtfText(out, r.text);
+        // A superscript tone: plain digits that the format raises.
+        appendRtfText(out, raised ? plainDigits(r.text) : r.text);
         out += '}';
     }
 }
@@ -65,16 +71,26 @@ PartPieces rtfPieces(const Document &doc)
 {
     struct State {
         BlockWriters writers;
-        std::string rowHead;  // of the table being written
+        std::vector<std::vector<double>> widths;  // of every table, by block index
+        std::string rowHead, lastRowHead;         // of the table being written
     };
     auto state = std::make_shared<State>();
     State *s = state.get();
     const PageMetrics page = pageMetrics(doc.page);
-    const double textWidth = (page.widthMm - 2 * page.marginMm) * twipsPerMm;
+    const double textWidthPt = (page.widthMm - 2 * page.marginMm) * 72 / 25.4;
+    s->widths = tableWidths(doc, textWidthPt, 70 / 20.0);
     const std::string body = "\\fs" + std::to_string(halfPoints(doc.bodyPoints));
+    // Lines of the body at the leading asked for, exactly.
+    const std::string leading =
+        "\\sl-" + std::to_string(std::lround(doc.bodyPoints * doc.leading * 20)) + "\\slmult0";
+    const std::string lead = std::to_string(std::lround(leadPoints(doc) * 20));
+    const std::string leadRight =
+        std::to_string(std::lround((leadPoints(doc) - doc.bodyPoints / 2) * 20));
     BlockWriters &w = s->writers;
     w.head = [&doc, page](std::string &out) {
         const auto twips = [](double mm) { return std::to_string(std::lround(mm * twipsPerMm)); };
+        const std::string furniture =
+            "\\qc\\fs" + std::to_string(halfPoints(doc.smallPoints + 1)) + " ";
         out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset0 ";
         appendFontName(out, doc.faces.ipa);
         out += ";}{\\f1\\froman\\fcharset134 ";
@@ -83,46 +99,77 @@ PartPieces rtfPieces(const Document &doc)
         appendFontName(out, doc.faces.rare);
         out += ";}{\\f3\\froman\\fcharset134 ";
         appendFontName(out, doc.faces.rareG);
-        out += ";}}\n{\\info{\\title ";
+        out += ";}}\n{\\stylesheet{\\s0 Normal;}{\\s1\\keepn heading 1;}{\\s2\\keepn heading 2;}}\n"
+               "{\\info{\\title ";
         for (const Block &b : doc.blocks)
             if (b.kind == Block::Kind::Title)
                 appendRtfText(out, plainText(b.runs));
         out += "}}\n\\paperw" + twips(page.widthMm) + "\\paperh" + twips(page.heightMm) +
                "\\margl" + twips(page.marginMm) + "\\margr" + twips(page.marginMm) + "\\margt" +
-               twips(page.marginMm) + "\\margb" + twips(page.marginMm) + "\n";
+               twips(page.marginMm) + "\\margb" + twips(page.marginMm) + "\\headery" +
+               twips(page.marginMm / 2) + "\\footery" + twips(page.marginMm / 2) + "\n";
+        out += "{\\footer\\pard" + furniture + "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}\n";
+        if (doc.runningHead)
+            out += "{\\header\\pard" + furniture +
+                   "{\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt }}\\par}\n";
     };
-    w.block = [&doc, body](std::string &out, const Block &b) {
+    w.block = [&doc, body, leading, lead, leadRight](std::string &out, const Block &b) {
         switch (b.kind) {
         case Block::Kind::Title:
-            out += "{\\pard\\qc\\sa240\\b\\fs" + std::to_string(halfPoints(doc.titlePoints)) + " ";
+            out += "{\\pard\\keepn\\qc\\sa240\\b\\fs" +
+                   std::to_string(halfPoints(doc.titlePoints)) + " ";
+            appendRuns(out, doc, b.runs);
             break;
         case Block::Kind::Heading:
-            out += "{\\pard\\keepn\\sb240\\sa120\\outlinelevel1\\b\\fs" +
-                   std::to_string(halfPoints(doc.headingPoints)) + " ";
+            out += std::string(b.runningHead ? "{\\pard\\s1\\outlinelevel1"
+                                             : "{\\pard\\s2\\outlinelevel2") +
+                   "\\keepn\\sb200\\sa80\\b\\fs" + std::to_string(halfPoints(doc.headingPoints)) +
+                   " ";
+            appendRuns(out, doc, b.runs);
             break;
         case Block::Kind::Paragraph:
         case Block::Kind::Table:
-            out += "{\\pard\\sa60" + body + " ";
+            if (b.leadRuns > 0) {
+                // The middle-key value at a right tab, a tab to its column's edge, the rest
+                // hanging there.
+                out += "{\\pard\\li" + lead + "\\fi-" + lead + "\\tqr\\tx" + leadRight + "\\tx" +
+                       lead + leading + body + "\\tab ";
+                appendRuns(out, doc, b.runs, 0, b.leadRuns);
+                out += "\\tab ";
+                appendRuns(out, doc, b.runs, b.leadRuns);
+            } else {
+                out += "{\\pard" + leading + body + " ";
+                appendRuns(out, doc, b.runs);
+            }
             break;
         }
-        appendRuns(out, doc, b.runs);
         out += "\\par}\n";
     };
-    w.tableStart = [s, textWidth](std::string &, const Block &b) {
-        const std::vector<double> weights = columnWeights(b);
-        const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
-        s->rowHead = "\\trgaph70\\trleft0";
-        double edge = 0;
-        for (double wt : weights) {
-            edge += textWidth * wt / total;
-            s->rowHead += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs"
-                          "\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" +
-                          std::to_string(std::lround(edge));
-        }
+    w.tableStart = [s, &doc](std::string &, const Block &b) {
+        // Each rule drawn once: every cell its top and left rules, the last column its right
+        // one, the last row its bottom one.
+        auto rowHead = [&](bool lastRow) {
+            std::string head = "\\trgaph70\\trleft0\\trkeep";
+            double edge = 0;
+            const std::vector<double> &widths =
+                s->widths[static_cast<std::size_t>(&b - doc.blocks.data())];
+            for (std::size_t c = 0; c < widths.size(); ++c) {
+                edge += widths[c] * 20;
+                head += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10";
+                if (lastRow)
+                    head += "\\clbrdrb\\brdrs\\brdrw10";
+                if (c + 1 == widths.size())
+                    head += "\\clbrdrr\\brdrs\\brdrw10";
+                head += "\\cellx" + std::to_string(std::lround(edge));
+            }
+            return head;
+        };
+        s->rowHead = rowHead(false);
+        s->lastRowHead = rowHead(true);
     };
     w.tableRow = [s, &doc, body](std::string &out, const Block &b, std::size_t r) {
         out += r == 0 ? "\\trowd\\trhdr" : "\\trowd";
-        out += s->rowHead + "\n";
+        out += (r + 1 == b.rows.size() ? s->lastRowHead : s->rowHead) + "\n";
         for (const Runs &cell : b.rows[r]) {
             out += "\\pard\\intbl{" + body + " ";
             appendRuns(out, doc, cell);
@@ -133,6 +180,7 @@ PartPieces rtfPieces(const Document &doc)
     w.tableEnd = [](std::string &out, const Block &) { out += "\\pard\\par\n"; };
     w.tail = [](std::string &out) { out += "}\n"; };
     PartPieces walk = blockPieces(doc, w);
+    // The writers live as long as the walk that calls them.
     return [state, walk](std::string &out) { return walk(out); };
 }
 

@@ -1,5 +1,7 @@
 #include "publish/syllabary.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/charactermarks.h"
@@ -80,7 +82,11 @@ public:
     {
         if (key == Key::Tone) {
             auto it = tonePlaces_.find(value);
-            return toneRuns(value, notation_, grouped, it == tonePlaces_.end() ? 0 : it->second);
+            Runs runs =
+                toneRuns(value, notation_, grouped, it == tonePlaces_.end() ? 0 : it->second);
+            for (Run &r : runs)
+                r.tone = true;
+            return runs;
         }
         if (!grouped)
             return {ipaRun(Text(value))};
@@ -88,6 +94,17 @@ public:
         t += value;
         t += u']';
         return {ipaRun(std::move(t))};
+    }
+
+    // A value at the head of a table's column: superscript tones at full size there.
+    Runs headRuns(Key key, TextView value) const
+    {
+        if (key == Key::Tone && notation_ == Notation::Superscript) {
+            Run r = ipaRun(Text(value));
+            r.tone = true;
+            return {r};
+        }
+        return runs(key, value, false);
     }
 
 private:
@@ -110,11 +127,10 @@ void appendCharacterField(Runs &runs, TextView field, bool marks)
     appendHan(runs, m.note, note);
 }
 
-Document emptyDocument(const PublishOptions &options)
+Document emptyDocument(const PublishOptions &options, HanRegion region)
 {
     Document doc;
-    doc.faces = options.faces;
-    doc.page = options.page;
+    applyPageOptions(doc, options, region);
     if (!engine::isBlank(options.title)) {
         Block title;
         title.kind = Block::Kind::Title;
@@ -169,29 +185,55 @@ void addLines(Document &doc, const SortedTable &sorted, const SortedTable &blank
     const auto &middle = keyColumn(blanked, k.middle);
     const auto &inner = keyColumn(blanked, k.inner);
     std::size_t line = SIZE_MAX;  // the paragraph being filled
-    auto openLine = [&]() -> Runs & {
+    double leadEm = 0;
+    auto openLine = [&]() -> Block & {
         if (line == SIZE_MAX) {
             doc.blocks.push_back(Block{});
             line = doc.blocks.size() - 1;
         }
-        return doc.blocks[line].runs;
+        return doc.blocks[line];
     };
     for (std::size_t i = 0; i < blanked.rowCount(); ++i) {
         if (!engine::isBlank(outer[i])) {
             Block heading;
             heading.kind = Block::Kind::Heading;
             heading.runs = keys.runs(k.outer, outer[i], false);
+            heading.runningHead = true;
             doc.blocks.push_back(std::move(heading));
             line = SIZE_MAX;
         }
         if (!engine::isBlank(middle[i])) {
             line = SIZE_MAX;
-            appendRuns(openLine(), keys.runs(k.middle, middle[i], false));
+            Block &b = openLine();
+            // The lead stays runs of its own: nothing after it joins them.
+            for (Run &r : keys.runs(k.middle, middle[i], false))
+                b.runs.push_back(std::move(r));
+            b.leadRuns = b.runs.size();
+            leadEm = std::max(leadEm, estimatedEms(b.runs));
         }
-        if (!engine::isBlank(inner[i]))
-            appendRuns(openLine(), keys.runs(k.inner, inner[i], true));
-        appendCharacterField(openLine(), sorted.sortedCharacters[i], marks);
+        if (!engine::isBlank(inner[i])) {
+            Block &b = openLine();
+            Runs group = keys.runs(k.inner, inner[i], true);
+            if (b.runs.size() > b.leadRuns) {
+                Run gap{u" ", Face::Ipa};
+                gap.spacer = true;
+                b.runs.push_back(std::move(gap));
+            }
+            for (Run &r : group)
+                b.runs.push_back(std::move(r));
+        }
+        Block &b = openLine();
+        Runs field;
+        appendCharacterField(field, sorted.sortedCharacters[i], marks);
+        for (Run &r : field) {
+            if (b.runs.size() > b.leadRuns)
+                appendRun(b.runs, std::move(r));
+            else
+                b.runs.push_back(std::move(r));
+        }
     }
+    // The column of the middle-key values, set to its right, half an em after the longest.
+    doc.leadEm = leadEm > 0 ? leadEm + 0.5 : 0;
 }
 
 void addTables(Document &doc, const SortedTable &sorted, const SortedTable &blanked,
@@ -202,45 +244,41 @@ void addTables(Document &doc, const SortedTable &sorted, const SortedTable &blan
     const auto &middle = keyColumn(blanked, k.middle);
     const auto &innerValues = keyColumn(sorted, k.inner);
     const auto &innerOrder = orderOf(orders, k.inner);
-    std::unordered_map<TextView, std::size_t> innerRank;
-    for (std::size_t i = 0; i < innerOrder.size(); ++i)
-        innerRank.emplace(TextView(innerOrder[i]), i);
 
     const std::size_t rows = blanked.rowCount();
+    // Every table has the same columns: the whole inner order, a value empty in one table kept,
+    // then the values that have no place in the order, as they come.
+    std::vector<TextView> columns;
+    std::unordered_map<TextView, std::size_t> columnOf;
+    for (const Text &v : innerOrder)
+        if (columnOf.emplace(TextView(v), 0).second)
+            columns.push_back(v);
+    for (std::size_t i = 0; i < rows; ++i)
+        if (columnOf.emplace(TextView(innerValues[i]), 0).second)
+            columns.push_back(innerValues[i]);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        columnOf[columns[c]] = c + 1;
+
     std::size_t start = 0;
     while (start < rows) {
         std::size_t end = start + 1;
         while (end < rows && engine::isBlank(outer[end]))
             ++end;
 
-        // The inner values of this group, by their place in the order (values without one
-        // after them, as they come).
-        std::vector<TextView> columns;
-        std::unordered_map<TextView, std::size_t> columnOf;
-        for (std::size_t i = start; i < end; ++i)
-            if (columnOf.emplace(TextView(innerValues[i]), 0).second)
-                columns.push_back(innerValues[i]);
-        std::stable_sort(columns.begin(), columns.end(), [&](TextView a, TextView b) {
-            auto ra = innerRank.find(a), rb = innerRank.find(b);
-            const std::size_t na = ra == innerRank.end() ? SIZE_MAX : ra->second;
-            const std::size_t nb = rb == innerRank.end() ? SIZE_MAX : rb->second;
-            return na < nb;
-        });
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            columnOf[columns[c]] = c + 1;
-
         Block heading;
         heading.kind = Block::Kind::Heading;
         heading.runs = keys.runs(k.outer, outer[start], false);
+        heading.runningHead = true;
         doc.blocks.push_back(std::move(heading));
 
         Block table;
         table.kind = Block::Kind::Table;
+        table.widthGroup = 0;
         table.workbook.keyHead = Text(keyName(k.outer));
         table.workbook.cornerHead = Text(keyName(k.middle));
         std::vector<Runs> head(columns.size() + 1);
         for (std::size_t c = 0; c < columns.size(); ++c)
-            head[c + 1] = keys.runs(k.inner, columns[c], false);
+            head[c + 1] = keys.headRuns(k.inner, columns[c]);
         table.rows.push_back(std::move(head));
         for (std::size_t i = start; i < end; ++i) {
             if (!engine::isBlank(middle[i]) || table.rows.size() == 1) {
@@ -268,7 +306,76 @@ Text plainText(const Runs &runs)
 
 PageMetrics pageMetrics(PageSize page)
 {
-    return page == PageSize::B5 ? PageMetrics{176, 250, 18} : PageMetrics{210, 297, 22};
+    switch (page) {
+    case PageSize::B5:
+        return {176, 250, 18};
+    case PageSize::K16:
+        return {185, 260, 20};
+    case PageSize::A4:
+        break;
+    }
+    return {210, 297, 22};
+}
+
+void setBodySize(Document &doc, double points, double leading)
+{
+    doc.bodyPoints = points;
+    doc.leading = leading;
+    doc.smallPoints = std::round(points * 0.7 * 2) / 2;
+    doc.headingPoints = points + 1.5;
+    doc.titlePoints = points * 1.5;
+}
+
+std::string regionLanguage(HanRegion region)
+{
+    switch (region) {
+    case HanRegion::TC:
+        return "zh-TW";
+    case HanRegion::HK:
+        return "zh-HK";
+    case HanRegion::JP:
+        return "ja-JP";
+    case HanRegion::SC:
+        break;
+    }
+    return "zh-CN";
+}
+
+std::string regionFamily(const std::string &han, HanRegion region)
+{
+    static const char *suffixes[] = {" SC", " TC", " HK", " JP", " KR"};
+    for (const char *suffix : suffixes) {
+        const std::string_view s(suffix);
+        if (han.size() > s.size() && han.find(" CJK") != std::string::npos &&
+            std::string_view(han).substr(han.size() - s.size()) == s)
+            return han.substr(0, han.size() - s.size()) + suffixes[static_cast<int>(region)];
+    }
+    return han;
+}
+
+double estimatedEms(const Runs &runs)
+{
+    double ems = 0;
+    for (const Run &r : runs) {
+        const double scale = r.small ? 0.7 : r.superscript ? 0.62 : 1;
+        for (char16_t u : r.text) {
+            if (u >= 0xDC00 && u < 0xE000)
+                continue;  // the pair's first unit counted it
+            double w;
+            if (u >= 0x0300 && u < 0x0370)
+                w = 0;  // combining marks
+            else if (u >= 0x02B0 && u < 0x0300)
+                w = 0.4;  // modifier letters: ʰ ʷ ˥
+            else if (u < 0x0250)
+                w = u == u'm' || u == u'w' ? 0.85 : 0.6;
+            else if (u < 0x2E80)
+                w = 0.65;
+            else
+                w = 1;
+            ems += w * scale;
+        }
+    }
+    return ems;
 }
 
 std::string formatName(Format format)
@@ -342,9 +449,168 @@ std::optional<Notation> notationFromName(std::string_view name)
 
 std::optional<PageSize> pageFromName(std::string_view name)
 {
-    static const std::pair<std::string_view, PageSize> names[] = {{"a4", PageSize::A4},
-                                                                  {"b5", PageSize::B5}};
+    static const std::pair<std::string_view, PageSize> names[] = {
+        {"a4", PageSize::A4}, {"b5", PageSize::B5}, {"16k", PageSize::K16}};
     return named(name, names);
+}
+
+std::optional<HanRegion> regionFromName(std::string_view name)
+{
+    static const std::pair<std::string_view, HanRegion> names[] = {
+        {"sc", HanRegion::SC}, {"tc", HanRegion::TC}, {"hk", HanRegion::HK}, {"jp", HanRegion::JP}};
+    return named(name, names);
+}
+
+std::optional<CombinationCells> cellsFromName(std::string_view name)
+{
+    static const std::pair<std::string_view, CombinationCells> names[] = {
+        {"example", CombinationCells::Example},
+        {"mark", CombinationCells::Mark},
+        {"syllables", CombinationCells::Syllables}};
+    return named(name, names);
+}
+
+std::vector<Text> toneNameList(TextView names)
+{
+    std::vector<Text> out;
+    std::size_t i = 0;
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000' || c == u','; };
+    while (i < names.size()) {
+        while (i < names.size() && blank(names[i]))
+            ++i;
+        std::size_t j = i;
+        while (j < names.size() && !blank(names[j]))
+            ++j;
+        if (j > i)
+            out.emplace_back(names.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+HanRegion regionOfText(const std::vector<TextView> &fields)
+{
+    // Pairs of one word: the forms only the traditional script writes, and their simplified
+    // counterparts.
+    static const std::u16string_view traditional =
+        u"們個這來時說對會國學為長東開關門問間見現經書車馬鳥魚語話讀貝買賣錢銀鐵電氣聽聲龍"
+        u"龜黃齊麥亂過還進遠運選邊頭顏題風飛飯館歲師帥廣應與舊樂業專義寫軍農華萬無熱愛黨"
+        u"準導將當張強彎歸錄錯陽陰雞難雲靈響頁順須領類養驗體鬧點齒單嚴圖園團場塊壞壓處備"
+        u"傳傷價儀億優兒內兩網線練紅紙細終組結給統絲續總綠緊編織習聞職腦興舉藝蘇蘭號蟲術"
+        u"衛裝補親覺觀計記許論設訴詞試詩該認誤請諸讓變財責貨質賽贏趕躍軟輕輪辦遷郵鄉醫針"
+        u"鋼鍋閉陳陸隊隨險雙雜離靜韓頂項預頓額顆願飄飲餓驚鳳鳴麗貓豬鴨鵝蝦蠶牆窗燈鐘筆";
+    static const std::u16string_view simplified =
+        u"们个这来时说对会国学为长东开关门问间见现经书车马鸟鱼语话读贝买卖钱银铁电气听声龙"
+        u"龟黄齐麦乱过还进远运选边头颜题风飞饭馆岁师帅广应与旧乐业专义写军农华万无热爱党"
+        u"准导将当张强弯归录错阳阴鸡难灵响页顺须领类养验体闹点齿单严图园团场块坏压处备"
+        u"传伤价仪亿优儿内两网线练红纸细终组结给统丝续总绿紧编织习闻职脑兴举艺苏兰号虫术"
+        u"卫装补亲觉观计记许论设诉词试诗该认误请诸让变财责货质赛赢赶跃软轻轮办迁邮乡医针"
+        u"钢锅闭陈陆队随险双杂离静韩顶项预顿额颗愿飘饮饿惊凤鸣丽猫猪鸭鹅虾蚕墙窗灯钟笔";
+    std::size_t t = 0, s = 0;
+    for (TextView f : fields)
+        for (char16_t c : f) {
+            if (c < 0x4E00)
+                continue;
+            if (traditional.find(c) != std::u16string_view::npos)
+                ++t;
+            else if (simplified.find(c) != std::u16string_view::npos)
+                ++s;
+        }
+    return t > s ? HanRegion::TC : HanRegion::SC;
+}
+
+void applyPageOptions(Document &doc, const PublishOptions &options, HanRegion region)
+{
+    doc.faces = options.faces;
+    doc.faces.han = regionFamily(doc.faces.han, region);
+    doc.region = region;
+    doc.page = options.page;
+    setBodySize(doc, options.bodyPoints, options.leading);
+    doc.runningHead = options.runningHead;
+}
+
+void addLegend(Document &doc, const engine::OrderLists &orders, const PublishOptions &options)
+{
+    const Notation notation = options.notation;
+    const TextView toneNames = options.toneNames;
+    bool bai = false, wen = false, note = false, box = false, tone = false, mark = false;
+    auto look = [&](const Runs &runs) {
+        if (options.contents == Contents::Combinations && runs.size() == 1 &&
+            runs[0].text == texts::combinationMark)
+            mark = true;
+        for (const Run &r : runs) {
+            bai = bai || r.underline == Underline::Single;
+            wen = wen || r.underline == Underline::Double;
+            note = note || r.small;
+            box = box || (options.marks && !r.tone && r.text.find(u'□') != Text::npos);
+            tone = tone || r.tone;
+        }
+    };
+    for (const Block &b : doc.blocks) {
+        look(b.runs);
+        for (const auto &row : b.rows)
+            for (const Runs &cell : row)
+                look(cell);
+    }
+    const std::vector<Text> names = toneNameList(toneNames);
+    std::vector<Block> legend;
+    auto sentence = [&legend](TextView text) {
+        Block b;
+        appendHan(b.runs, text, Run{});
+        legend.push_back(std::move(b));
+    };
+    if (bai)
+        sentence(texts::legendBai);
+    if (wen)
+        sentence(texts::legendWen);
+    if (note)
+        sentence(texts::legendNote);
+    if (box)
+        sentence(texts::legendBox);
+    if (mark)
+        sentence(texts::legendCombinationMark);
+    if (tone && notation == Notation::Superscript)
+        sentence(texts::legendSuperscript);
+    if (tone && notation == Notation::Letters)
+        sentence(texts::legendLetters);
+    // Each tone as the document writes it, with its value and its name where they are given.
+    const bool circled = tone && notation == Notation::Circled;
+    if (circled || (!names.empty() && !orders.toneOrder.empty())) {
+        Block b;
+        appendHan(b.runs, circled ? texts::legendCircled : texts::legendToneNames, Run{});
+        for (std::size_t i = 0; i < orders.toneOrder.size(); ++i) {
+            if (i)
+                appendRun(b.runs, Run{u"，", Face::Han});
+            const TextView value = orders.toneOrder[i];
+            if (circled) {
+                appendRuns(b.runs, toneRuns(value, Notation::Circled, false, i + 1));
+                appendRun(b.runs, ipaRun(Text(value)));
+            }
+            if (i < names.size())
+                appendHan(b.runs, names[i], Run{});
+            if (!circled) {
+                Runs mark = toneRuns(value, notation, false, i + 1);
+                for (Run &r : mark)
+                    r.tone = true;
+                appendRuns(b.runs, std::move(mark));
+            }
+        }
+        legend.push_back(std::move(b));
+    }
+    if (legend.empty())
+        return;
+    Block heading;
+    heading.kind = Block::Kind::Heading;
+    appendHan(heading.runs, texts::legendHeading, Run{});
+    heading.workbook.sheet = Text(texts::legendHeading);
+    legend.insert(legend.begin(), std::move(heading));
+    for (Block &b : legend)
+        b.workbook.apart = true;
+    const auto at = !doc.blocks.empty() && doc.blocks.front().kind == Block::Kind::Title
+                        ? doc.blocks.begin() + 1
+                        : doc.blocks.begin();
+    doc.blocks.insert(at, std::make_move_iterator(legend.begin()),
+                      std::make_move_iterator(legend.end()));
 }
 
 Runs toneRuns(TextView value, Notation notation, bool grouped, std::size_t tonePlace)
@@ -419,10 +685,25 @@ void appendHan(Runs &runs, TextView text, Run style)
     }
 }
 
+namespace {
+
+HanRegion regionOf(const SortedTable &sorted, const PublishOptions &options)
+{
+    if (options.region)
+        return *options.region;
+    std::vector<TextView> fields;
+    fields.reserve(sorted.rowCount());
+    for (std::size_t i = 0; i < sorted.rowCount(); ++i)
+        fields.push_back(sorted.sortedCharacters[i]);
+    return regionOfText(fields);
+}
+
+}  // namespace
+
 Document syllabaryDocument(const SortedTable &sorted, engine::SortMode mode,
                            const engine::OrderLists &orders, const PublishOptions &options)
 {
-    Document doc = emptyDocument(options);
+    Document doc = emptyDocument(options, regionOf(sorted, options));
     const auto nesting = engine::keyNesting(static_cast<int>(mode));
     if (sorted.rowCount() == 0 || !nesting)
         return doc;
@@ -433,6 +714,8 @@ Document syllabaryDocument(const SortedTable &sorted, engine::SortMode mode,
         addLines(doc, plain, blanked, *nesting, keys, options.marks);
     else
         addTables(doc, plain, blanked, *nesting, orders, keys, options.marks);
+    if (options.legend)
+        addLegend(doc, orders, options);
     return doc;
 }
 
@@ -440,7 +723,7 @@ Document listDocument(const SortedTable &marked, const engine::OrderLists &order
                       const PublishOptions &options)
 {
     const SortedTable sorted = unmarked(marked);
-    Document doc = emptyDocument(options);
+    Document doc = emptyDocument(options, regionOf(sorted, options));
     const KeyWriter keys(orders, options.notation);
     Block table;
     table.kind = Block::Kind::Table;
@@ -461,6 +744,8 @@ Document listDocument(const SortedTable &marked, const engine::OrderLists &order
         table.rows.push_back(std::move(row));
     }
     doc.blocks.push_back(std::move(table));
+    if (options.legend)
+        addLegend(doc, orders, options);
     return doc;
 }
 

@@ -14,6 +14,9 @@ enum class Layout { Lines, Table };
 // How tone values are written. AsIs keeps the vertical table's form; the others replace the
 // value: superscript digits, Chao tone letters, or the circled place in the tone order.
 enum class Notation { AsIs, Superscript, Letters, Circled };
+// What a cell of the 声韵配合表 shows where the syllable occurs: one example character (the first
+// tone's in tone order that has one), a mark, or each tone with its example (a syllable table).
+enum class CombinationCells { Example, Mark, Syllables };
 
 struct PublishOptions {
     Contents contents = Contents::Syllabary;
@@ -23,14 +26,46 @@ struct PublishOptions {
     Faces faces;
     Text title;  // none when empty
     PageSize page = PageSize::A4;
+    double bodyPoints = 10.5;
+    double leading = 1.4;  // the body's line distance against its size
+    bool runningHead = false;
+    bool legend = true;  // the 凡例 that states the conventions the document uses
+    // The region of the Han face's forms; none: TC where the records are written in traditional
+    // forms, else SC.
+    std::optional<HanRegion> region;
+    // The 调类 names, one per tone in tone order, separated by blanks; none when empty.
+    Text toneNames;
+    CombinationCells cells = CombinationCells::Example;
+    bool finalsByNucleus = false;  // the finals' grid's rows by nucleus, then coda
 };
 
 // The options' names as a command line spells them: syllabary|list, lines|table,
-// asis|superscript|letters|circled, a4|b5 (and inventory|combinations for the contents).
+// asis|superscript|letters|circled, a4|b5|16k, sc|tc|hk|jp (and inventory|combinations for the
+// contents).
 std::optional<Contents> contentsFromName(std::string_view name);
 std::optional<Layout> layoutFromName(std::string_view name);
 std::optional<Notation> notationFromName(std::string_view name);
 std::optional<PageSize> pageFromName(std::string_view name);
+std::optional<HanRegion> regionFromName(std::string_view name);
+// example|mark|syllables.
+std::optional<CombinationCells> cellsFromName(std::string_view name);
+
+// The 调类 names of a --tone-names text: the words between blanks.
+std::vector<Text> toneNameList(TextView names);
+
+// TC when the text holds more characters that only the traditional forms write than characters
+// that only the simplified forms write, else SC.
+HanRegion regionOfText(const std::vector<TextView> &fields);
+
+// The document's frame as the options ask for it: faces (the Han face for the region), page,
+// body size and leading, running head. region is the one already chosen.
+void applyPageOptions(Document &doc, const PublishOptions &options, HanRegion region);
+
+// Puts the 凡例 after the title: a heading and a paragraph for each convention the document
+// uses — the 白读 and 文读 underlines, small notes, □ (where the marks are read), the options'
+// tone notation (with circled, what each number stands for) and 调类 names. Nothing when it uses
+// none.
+void addLegend(Document &doc, const engine::OrderLists &orders, const PublishOptions &options);
 
 // ---- The pieces, exposed for the tests --------------------------------------------------------
 

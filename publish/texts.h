@@ -2,6 +2,7 @@
 // writing a file. Other files refer to these names and never spell a user-visible text themselves.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace tongyin::texts {
@@ -27,6 +28,48 @@ inline constexpr T inventoryHeadClass = u"呼";
 inline constexpr T inventoryHeadCount = u"字数";
 inline constexpr T inventoryHeadExamples = u"例字";
 inline constexpr T combinationsHeading = u"声韵配合表";
+// The mark of a 声韵配合表 cell where the syllable occurs, and the legend's word for it.
+inline constexpr T combinationMark = u"＋";
+inline constexpr T legendCombinationMark = u"＋表示声韵相配，有字。";
+// The legend (凡例): its heading and one sentence per convention the document uses.
+inline constexpr T legendHeading = u"凡例";
+inline constexpr T legendBai = u"字下加单横线的是白读。";
+inline constexpr T legendWen = u"字下加双横线的是文读。";
+inline constexpr T legendNote = u"小字是注释或举例。";
+inline constexpr T legendBox = u"□表示有音无字。";
+inline constexpr T legendSuperscript = u"调值用上标数字标写（五度制）。";
+inline constexpr T legendLetters = u"调值用五度制调符标写。";
+inline constexpr T legendCircled = u"圆圈数字是调类的序号：";  // + each number and its tone
+inline constexpr T legendToneNames = u"调类：";                // + each name and its value
+// The tones table's column of 调类 names.
+inline constexpr T inventoryHeadToneName = u"调类";
+// The initials' grid: its rows by place (as the rules of the conventional order read a place),
+// the zero initial's row and the row of the initials the rules cannot read; its columns by
+// manner and phonation.
+inline constexpr T gridCorner = u"";
+inline constexpr std::array<T, 12> gridPlaces = {u"双唇",     u"唇齿",   u"舌尖",   u"舌叶",
+                                                 u"舌尖后",   u"舌面前", u"舌面中", u"舌根",
+                                                 u"圆唇舌根", u"小舌",   u"半元音", u"喉"};
+inline constexpr T gridZeroInitial = u"零声母";
+inline constexpr T gridOther = u"其他";
+inline constexpr T gridStopPlain = u"不送气塞音";
+inline constexpr T gridStopAspirated = u"送气塞音";
+inline constexpr T gridStopVoiced = u"浊塞音";
+inline constexpr T gridStopBreathy = u"浊送气塞音";
+inline constexpr T gridAffricatePlain = u"不送气塞擦音";
+inline constexpr T gridAffricateAspirated = u"送气塞擦音";
+inline constexpr T gridAffricateVoiced = u"浊塞擦音";
+inline constexpr T gridAffricateBreathy = u"浊送气塞擦音";
+inline constexpr T gridNasal = u"鼻音";
+inline constexpr T gridNasalVoiceless = u"清鼻音";
+inline constexpr T gridFricativeVoiceless = u"清擦音";
+inline constexpr T gridFricativeVoiced = u"浊擦音";
+inline constexpr T gridLateral = u"边音";
+inline constexpr T gridLateralVoiceless = u"清边音";
+inline constexpr T gridApproximant = u"半元音";
+// The finals' grid: the four classes as columns (and the rest).
+inline constexpr std::array<T, 5> gridClasses = {u"开口呼", u"齐齿呼", u"合口呼", u"撮口呼",
+                                                 u"其他"};
 // After the heading of a table that goes on from the page before.
 inline constexpr T continuedMark = u"（续）";
 

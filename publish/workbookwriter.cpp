@@ -26,6 +26,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "engine/temporaryfiles.h"
 #include "publish/formats.h"
 #include "publish/texts.h"
 
@@ -594,16 +595,37 @@ SheetPlan &sheetFor(std::vector<SheetPlan> &plans, const Text &name)
     return plans.back();
 }
 
+// The blocks in the order a workbook writes them: a table meant for below its sheet's other
+// contents moved down to just before the next sheet, the blocks set apart to the end.
+std::vector<const Block *> sheetOrder(const Document &doc)
+{
+    std::vector<const Block *> order, below, apart;
+    for (const Block &b : doc.blocks) {
+        if (b.workbook.apart) {
+            apart.push_back(&b);
+            continue;
+        }
+        if (!b.workbook.sheet.empty()) {
+            order.insert(order.end(), below.begin(), below.end());
+            below.clear();
+        }
+        (b.kind == Block::Kind::Table && b.workbook.below ? below : order).push_back(&b);
+    }
+    order.insert(order.end(), below.begin(), below.end());
+    order.insert(order.end(), apart.begin(), apart.end());
+    return order;
+}
+
 std::vector<SheetPlan> planSheets(const Document &doc)
 {
     std::vector<SheetPlan> plans;
-    const auto &blocks = doc.blocks;
+    const std::vector<const Block *> blocks = sheetOrder(doc);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Block &b = blocks[i];
+        const Block &b = *blocks[i];
         if (b.kind == Block::Kind::Title)
             continue;
         SheetPlan &s = sheetFor(plans, b.workbook.sheet);
-        const Block *next = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
+        const Block *next = i + 1 < blocks.size() ? blocks[i + 1] : nullptr;
         const bool nextIsTable =
             next && next->kind == Block::Kind::Table && next->workbook.sheet.empty();
         if (b.kind == Block::Kind::Heading && nextIsTable && !next->workbook.keyHead.empty())
@@ -622,7 +644,7 @@ std::vector<SheetPlan> planSheets(const Document &doc)
             continue;
         Part p;
         p.table = &b;
-        const Block *before = i > 0 ? &blocks[i - 1] : nullptr;
+        const Block *before = i > 0 ? blocks[i - 1] : nullptr;
         Grid *last =
             !s.items.empty() && s.items.back().grid != SIZE_MAX ? &s.grids.back() : nullptr;
         if (!b.workbook.keyHead.empty()) {
@@ -1035,11 +1057,13 @@ RenderResult renderXlsx(const Document &doc)
     if (ec)
         folder = "/tmp";
     std::string path = (folder / "tongyin-workbook-XXXXXX").string();
+    engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return failed(Format::Xlsx);
     ::close(fd);
     const int slot = Leftovers::hold(path);
+    held.end();
     FileSizeWatch size;
     Outcome out = writeWorkbook(doc, path, folder.string());
     out.ok = out.ok && !size.passed();
@@ -1070,10 +1094,12 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string path = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return {false, Text(texts::exportCannotCreate) + targetText};
     const int slot = Leftovers::hold(path);
+    held.end();
     FileSizeWatch size;
     auto fail = [&](Text message) -> WriteResult {
         ::unlink(path.c_str());

@@ -112,6 +112,105 @@ std::vector<double> columnWeights(const Block &table)
     return weights;
 }
 
+std::vector<std::vector<double>> tableWidths(const Document &doc, double available, double padding)
+{
+    struct Measure {
+        std::vector<double> natural, least;
+    };
+    const double body = doc.bodyPoints;
+    auto measure = [&](const Block &b, Measure &m) {
+        for (const auto &row : b.rows) {
+            if (m.natural.size() < row.size()) {
+                m.natural.resize(row.size(), 0);
+                m.least.resize(row.size(), 0);
+            }
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const Runs &cell = row[c];
+                if (cell.empty())
+                    continue;
+                const double w = estimatedEms(cell) * body + 2 * padding;
+                bool ipa = true;
+                for (const Run &r : cell)
+                    ipa = ipa && r.face == Face::Ipa;
+                m.natural[c] = std::max(m.natural[c], w);
+                m.least[c] = std::max(m.least[c], ipa ? w : body * 1.2 + 2 * padding);
+            }
+        }
+    };
+    std::vector<Measure> groups;
+    for (const Block &b : doc.blocks)
+        if (b.kind == Block::Kind::Table && b.widthGroup >= 0) {
+            if (groups.size() <= static_cast<std::size_t>(b.widthGroup))
+                groups.resize(b.widthGroup + 1);
+            measure(b, groups[b.widthGroup]);
+        }
+    std::vector<std::vector<double>> out(doc.blocks.size());
+    for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+        const Block &b = doc.blocks[i];
+        if (b.kind != Block::Kind::Table)
+            continue;
+        Measure own;
+        if (b.widthGroup < 0)
+            measure(b, own);
+        Measure m = b.widthGroup < 0 ? own : groups[b.widthGroup];
+        const std::size_t columns = m.natural.size();
+        double sumNatural = 0, sumLeast = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            m.natural[c] = std::max(m.natural[c], body * 1.5 + 2 * padding);
+            m.least[c] = std::min(std::max(m.least[c], body * 1.5 + 2 * padding), m.natural[c]);
+            sumNatural += m.natural[c];
+            sumLeast += m.least[c];
+        }
+        std::vector<double> &widths = out[i];
+        widths.resize(columns);
+        if (sumNatural <= available) {
+            for (std::size_t c = 0; c < columns; ++c)
+                widths[c] = m.natural[c] + (available - sumNatural) / double(columns);
+        } else if (sumLeast <= available) {
+            const double spare = available - sumLeast, wanted = sumNatural - sumLeast;
+            for (std::size_t c = 0; c < columns; ++c)
+                widths[c] =
+                    m.least[c] + (wanted > 0 ? spare * (m.natural[c] - m.least[c]) / wanted : 0);
+        } else {
+            for (std::size_t c = 0; c < columns; ++c)
+                widths[c] = m.least[c] * available / sumLeast;
+        }
+    }
+    return out;
+}
+
+Text plainDigits(TextView text)
+{
+    Text out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == u'\u00B9')
+            out += u'1';
+        else if (c == u'\u00B2')
+            out += u'2';
+        else if (c == u'\u00B3')
+            out += u'3';
+        else if (c == u'\u2070' || (c >= u'\u2074' && c <= u'\u2079'))
+            out += static_cast<char16_t>(u'0' + (c - u'\u2070'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool raisedTone(const Run &r)
+{
+    if (r.superscript)
+        return true;
+    if (!r.tone || r.text.empty())
+        return false;
+    for (char16_t c : r.text)
+        if (c != u'\u00B9' && c != u'\u00B2' && c != u'\u00B3' && c != u'\u2070' &&
+            (c < u'\u2074' || c > u'\u2079'))
+            return false;
+    return true;
+}
+
 PartPieces blockPieces(const Document &doc, const BlockWriters &w, std::size_t pieceBytes)
 {
     // Where the walk stands: the block, and within a table the next row (npos: not started).
@@ -300,6 +399,8 @@ RenderResult renderText(const Document &doc, const TextOptions &options)
     Text text;
     auto appendRuns = [&text](const Runs &runs) {
         for (const Run &r : runs) {
+            if (r.spacer)
+                continue;
             text += r.text;
             if (r.underline == Underline::Single)
                 text += u'-';
@@ -414,12 +515,14 @@ WriteResult writeReplacing(const std::filesystem::path &target,
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return refusal(texts::exportCannotCreate, target);
     const std::filesystem::path temporary = pattern;
     // Removed by an interrupt too; a write past a file-size limit fails and removes it here.
     const engine::TemporaryFileGuard registered(temporary.string());
+    held.end();
 
     // mkstemp makes the file private; the new file gets the mode an ordinary create would.
     const mode_t mask = ::umask(0);

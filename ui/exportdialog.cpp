@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -134,6 +135,30 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
     title_ = new QLineEdit(this);
     title_->setObjectName(QStringLiteral("ExportTitle"));
     page_ = choices("ExportPage", texts::exportPageItems, this);
+    auto spin = [this](const char *name, double low, double high, double step, double value) {
+        auto *box = new QDoubleSpinBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setRange(low, high);
+        box->setSingleStep(step);
+        box->setDecimals(2);
+        box->setValue(value);
+        return box;
+    };
+    bodySize_ = spin("ExportBodySize", 6, 24, 0.5, defaults.bodyPoints);
+    leading_ = spin("ExportLeading", 1, 3, 0.05, defaults.leading);
+    runningHead_ = new QCheckBox(toQString(texts::exportRunningHeadLabel), this);
+    runningHead_->setObjectName(QStringLiteral("ExportRunningHead"));
+    runningHead_->setChecked(defaults.runningHead);
+    legend_ = new QCheckBox(toQString(texts::exportLegendLabel), this);
+    legend_->setObjectName(QStringLiteral("ExportLegend"));
+    legend_->setChecked(defaults.legend);
+    region_ = choices("ExportRegion", texts::exportRegionItems, this);
+    toneNames_ = new QLineEdit(this);
+    toneNames_->setObjectName(QStringLiteral("ExportToneNames"));
+    toneNames_->setPlaceholderText(toQString(texts::exportToneNamesHint));
+    cells_ = choices("ExportCells", texts::exportCellsItems, this);
+    byNucleus_ = new QCheckBox(toQString(texts::exportByNucleusLabel), this);
+    byNucleus_->setObjectName(QStringLiteral("ExportByNucleus"));
     form->addRow(toQString(texts::exportWhatLabel), what_);
     form->addRow(toQString(texts::exportLayoutLabel), layout_);
     form->addRow(toQString(texts::exportFormatLabel), format_);
@@ -144,6 +169,14 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
     form->addRow(toQString(texts::exportHanFaceLabel), hanFace_);
     form->addRow(toQString(texts::exportTitleLabel), title_);
     form->addRow(toQString(texts::exportPageLabel), page_);
+    form->addRow(toQString(texts::exportBodySizeLabel), bodySize_);
+    form->addRow(toQString(texts::exportLeadingLabel), leading_);
+    form->addRow(runningHead_);
+    form->addRow(legend_);
+    form->addRow(toQString(texts::exportRegionLabel), region_);
+    form->addRow(toQString(texts::exportToneNamesLabel), toneNames_);
+    form->addRow(toQString(texts::exportCellsLabel), cells_);
+    form->addRow(byNucleus_);
 
     view_ = new QTextBrowser(this);
     view_->setObjectName(QStringLiteral("ExportPreview"));
@@ -178,8 +211,13 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
                       results_.hasTables());
     restoreSettings();
 
-    for (QComboBox *box : {what_, layout_, format_, notation_, page_})
+    for (QComboBox *box : {what_, layout_, format_, notation_, page_, region_, cells_})
         connect(box, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
+    for (QDoubleSpinBox *box : {bodySize_, leading_})
+        connect(box, &QDoubleSpinBox::valueChanged, this, &ExportDialog::refresh);
+    for (QCheckBox *box : {runningHead_, legend_, byNucleus_})
+        connect(box, &QCheckBox::toggled, this, &ExportDialog::refresh);
+    connect(toneNames_, &QLineEdit::textChanged, this, &ExportDialog::refresh);
     for (QComboBox *box : {ipaFace_, hanFace_})
         connect(box, &QComboBox::currentTextChanged, this, &ExportDialog::refresh);
     connect(marks_, &QCheckBox::toggled, this, &ExportDialog::refresh);
@@ -229,6 +267,16 @@ void ExportDialog::restoreSettings()
             box->setCurrentText(face);
     title_->setText(settings.value(QStringLiteral("title")).toString());
     restoreIndex(page_, "page");
+    for (const auto &[box, key] :
+         {std::pair{bodySize_, "bodySize"}, std::pair{leading_, "leading"}})
+        box->setValue(settings.value(QString::fromLatin1(key), box->value()).toDouble());
+    for (const auto &[box, key] :
+         {std::pair{runningHead_, "runningHead"}, std::pair{legend_, "legend"},
+          std::pair{byNucleus_, "finalsByNucleus"}})
+        box->setChecked(settings.value(QString::fromLatin1(key), box->isChecked()).toBool());
+    restoreIndex(region_, "region");
+    restoreIndex(cells_, "cells");
+    toneNames_->setText(settings.value(QStringLiteral("toneNames")).toString());
     restoring_ = false;
 }
 
@@ -245,22 +293,31 @@ void ExportDialog::storeSettings() const
     settings.setValue(QStringLiteral("hanFace"), hanFace_->currentText().trimmed());
     settings.setValue(QStringLiteral("title"), title_->text());
     settings.setValue(QStringLiteral("page"), page_->currentIndex());
+    settings.setValue(QStringLiteral("bodySize"), bodySize_->value());
+    settings.setValue(QStringLiteral("leading"), leading_->value());
+    settings.setValue(QStringLiteral("runningHead"), runningHead_->isChecked());
+    settings.setValue(QStringLiteral("legend"), legend_->isChecked());
+    settings.setValue(QStringLiteral("region"), region_->currentIndex());
+    settings.setValue(QStringLiteral("cells"), cells_->currentIndex());
+    settings.setValue(QStringLiteral("finalsByNucleus"), byNucleus_->isChecked());
+    settings.setValue(QStringLiteral("toneNames"), toneNames_->text());
 }
 
 void ExportDialog::updateApplicable()
 {
     const auto contents = static_cast<publish::Contents>(what_->currentIndex());
     layout_->setEnabled(contents == publish::Contents::Syllabary);
+    cells_->setEnabled(contents == publish::Contents::Combinations);
+    byNucleus_->setEnabled(contents == publish::Contents::Inventory);
     // Plain text names no face and has no pages.
     const bool styled = format() != publish::Format::Txt;
-    ipaFace_->setEnabled(styled);
-    hanFace_->setEnabled(styled);
-    page_->setEnabled(styled);
+    for (QWidget *w : std::initializer_list<QWidget *>{ipaFace_, hanFace_, page_, bodySize_,
+                                                       leading_, runningHead_, region_})
+        w->setEnabled(styled);
 
-    // The tables write no tones in a notation; the syllabary and the list write the tones of
-    // the orders they use.
+    // Every contents writes the tones of the orders it uses in the notation.
     const engine::TextColumn &tones = ordersInUse().toneOrder;
-    const bool notations = !forTables();
+    const bool notations = true;
     notation_->setEnabled(notations);
     const bool letters = allPitchDigits(tones);
     const bool circled = !tones.empty() && tones.size() <= 50;
@@ -320,6 +377,15 @@ publish::PublishOptions ExportDialog::options() const
         o.faces.han = han.toStdString();
     o.title = toText(title_->text().trimmed());
     o.page = static_cast<publish::PageSize>(page_->currentIndex());
+    o.bodyPoints = bodySize_->value();
+    o.leading = leading_->value();
+    o.runningHead = runningHead_->isChecked();
+    o.legend = legend_->isChecked();
+    if (region_->currentIndex() > 0)
+        o.region = static_cast<publish::HanRegion>(region_->currentIndex() - 1);
+    o.toneNames = toText(toneNames_->text().trimmed());
+    o.cells = static_cast<publish::CombinationCells>(cells_->currentIndex());
+    o.finalsByNucleus = byNucleus_->isChecked();
     return o;
 }
 

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QTextBrowser;
@@ -64,6 +65,14 @@ private:
     QComboBox *hanFace_ = nullptr;
     QLineEdit *title_ = nullptr;
     QComboBox *page_ = nullptr;
+    QDoubleSpinBox *bodySize_ = nullptr;
+    QDoubleSpinBox *leading_ = nullptr;
+    QCheckBox *runningHead_ = nullptr;
+    QCheckBox *legend_ = nullptr;
+    QComboBox *region_ = nullptr;
+    QLineEdit *toneNames_ = nullptr;
+    QComboBox *cells_ = nullptr;
+    QCheckBox *byNucleus_ = nullptr;
     QTextBrowser *view_ = nullptr;
     QTextDocument *shown_ = nullptr;  // a child of view_
     bool restoring_ = false;

@@ -179,7 +179,21 @@ inline constexpr T exportIpaFaceLabel = u"音标字体";
 inline constexpr T exportHanFaceLabel = u"汉字字体";
 inline constexpr T exportTitleLabel = u"标题";
 inline constexpr T exportPageLabel = u"纸张";
-inline constexpr std::array<T, 2> exportPageItems = {u"A4", u"B5"};  // publish::PageSize
+inline constexpr std::array<T, 3> exportPageItems = {u"A4", u"B5", u"16开"};  // publish::PageSize
+inline constexpr T exportBodySizeLabel = u"正文字号（磅）";
+inline constexpr T exportLeadingLabel = u"行距（倍）";
+inline constexpr T exportRunningHeadLabel = u"页眉显示当前的韵（或声、调）";
+inline constexpr T exportLegendLabel = u"凡例（说明所用的标记和调值写法）";
+inline constexpr T exportRegionLabel = u"汉字字形";
+// The first: chosen from the records (traditional forms: TC); then publish::HanRegion.
+inline constexpr std::array<T, 5> exportRegionItems = {u"按字目自动", u"简体（SC）", u"繁体（TC）",
+                                                       u"香港（HK）", u"日本（JP）"};
+inline constexpr T exportToneNamesLabel = u"调类名称";
+inline constexpr T exportByNucleusLabel = u"韵母表按主元音排行（粤语、闽语的排法）";
+inline constexpr T exportCellsLabel = u"配合表格子";
+inline constexpr std::array<T, 3> exportCellsItems = {
+    u"一个例字", u"只标“＋”", u"各调例字（音节表）"};  // publish::CombinationCells
+inline constexpr T exportToneNamesHint = u"按声调顺序，空格分隔，如：阴平 阳平 阴上";
 inline constexpr T exportPreviewLabel = u"预览";
 // The file name suggested is the caption of what is exported (exportWhatItems) + "." + extension.
 // What the dialog exports, above its options: source, counts and the sort's key order.

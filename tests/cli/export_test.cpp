@@ -116,7 +116,7 @@ TEST_F(Export, EveryFormatIsWritten)
 TEST_F(Export, TheSortedListAndTheTableLayout)
 {
     Result r = run({"--tsv", path("t.tsv"), "export", "--format", "txt", "--out", path("l.txt"),
-                    "--what", "list"});
+                    "--what", "list", "--no-legend"});
     EXPECT_EQ(r.status, exitDone);
     EXPECT_EQ(readFile(path("l.txt")).rfind("ID\t字目\t声\t韵\t调\n1\t巴\tp\ta\t55\n", 0), 0u);
 
@@ -124,6 +124,43 @@ TEST_F(Export, TheSortedListAndTheTableLayout)
              "--layout", "table", "--notation", "circled", "--tones", "55 21 22 33"});
     EXPECT_EQ(r.status, exitDone);
     EXPECT_NE(readFile(path("t.txt")).find("①"), std::string::npos);
+}
+
+// The journal's options: the legend (on unless --no-legend) with the 调类 names, the page, the
+// type, the running head and the Han region; a value out of range is a usage error.
+TEST_F(Export, JournalOptions)
+{
+    Result r = run({"--tsv", path("t.tsv"), "export", "--format", "txt", "--out", path("j.txt"),
+                    "--tone-names", "阴平 阳去 阳平 阴去", "--notation", "circled"});
+    ASSERT_EQ(r.status, exitDone) << r.err;
+    const std::string legend = readFile(path("j.txt"));
+    EXPECT_EQ(legend.rfind("凡例\n\n", 0), 0u) << legend;
+    EXPECT_NE(legend.find("字下加单横线的是白读。"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("小字是注释或举例。"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("①55阴平，②21阳去"), std::string::npos) << legend;
+    EXPECT_EQ(legend.find("文读"), std::string::npos) << "no 文读 in the records";
+
+    r = run({"--tsv", path("t.tsv"), "export", "--format", "html", "--out", path("j.html"),
+             "--no-legend", "--page", "16k", "--body-size", "9", "--leading", "1.6",
+             "--running-head", "--han-region", "hk"});
+    ASSERT_EQ(r.status, exitDone) << r.err;
+    const std::string html = readFile(path("j.html"));
+    EXPECT_EQ(html.find("凡例"), std::string::npos);
+    for (const char *part : {"size: 185mm 260mm", "font-size: 9.0pt; line-height: 1.60",
+                             "string(head)", "lang=\"zh-HK\"", "Noto Serif CJK HK"})
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+
+    for (const std::vector<std::string> &bad : {std::vector<std::string>{"--body-size", "40"},
+                                                {"--leading", "x"},
+                                                {"--page", "a3"},
+                                                {"--han-region", "kr"}}) {
+        std::vector<std::string> args = {"--tsv", path("t.tsv"), "export",       "--format",
+                                         "txt",   "--out",       path("bad.txt")};
+        args.insert(args.end(), bad.begin(), bad.end());
+        r = run(args);
+        EXPECT_EQ(r.status, exitUsage) << bad[0];
+        EXPECT_NE(r.err.find(bad[0]), std::string::npos) << r.err;
+    }
 }
 
 // A target that is not a regular file is left alone, with its own status; so is a folder that
@@ -299,18 +336,23 @@ TEST_F(Export, InventoryAndCombinationsInEveryFormat)
         }
     const struct {
         const char *what;
+        const char *cells;
         std::vector<std::string> lines;  // each found in the text, in this order
     } cases[] = {
         // The example characters alone, without their fields' marks and notes (疤- 爸(俗)).
         {"inventory",
+         "example",
          {"声母\t字数\t例字", "p\t5\t巴疤爸鼻", "呼\t韵母\t字数\t例字", "开口\ta\t4",
           "声调\t字数\t例字", "55\t5", "44\t0"}},
+        {"combinations", "example", {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t巴\t\t悲"}},
+        {"combinations", "mark", {"＋表示声韵相配，有字。", "声韵配合表", "p\t＋\t\t＋"}},
         {"combinations",
+         "syllables",
          {"声韵配合表", "开口", "声\\韵\ta\tɐi\tei", "p\t[55]巴[21]爸\t\t[55]悲[22]鼻"}},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(run({"--tsv", path("t.tsv"), "export", "--what", c.what, "--format", "txt",
-                       "--out", path("t.txt"), "--tones", "55 21 22 33 44"})
+                       "--out", path("t.txt"), "--tones", "55 21 22 33 44", "--cells", c.cells})
                       .status,
                   exitDone);
         const std::string text = readFile(path("t.txt"));

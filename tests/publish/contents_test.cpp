@@ -4,6 +4,7 @@
 
 #include "publish/export.h"
 #include "publish/syllabary.h"
+#include "publish/texts.h"
 #include "publish/writer.h"
 #include "publishsupport.h"
 
@@ -129,6 +130,7 @@ TEST(Lines, MarksAndNotationInPlainText)
 {
     const engine::WorkflowState s = test::sortedState(fixture, 0);
     PublishOptions o;
+    o.legend = false;
     EXPECT_EQ(text(syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o)),
               "i\r\n\r\ns[55]诗尸(~体)[35]史-[33]试=\U00020001\r\nts[55]知[35]□\r\n\r\n"
               "a\r\n\r\np[55]巴[35]把");
@@ -142,10 +144,12 @@ TEST(Lines, RunsCarryTheStyles)
     const engine::WorkflowState s = test::sortedState(fixture, 0);
     PublishOptions o;
     o.notation = Notation::Superscript;
+    o.legend = false;
     const Document doc =
         syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
     ASSERT_GE(doc.blocks.size(), 2u);
     EXPECT_EQ(doc.blocks[0].kind, Block::Kind::Heading);
+    EXPECT_TRUE(doc.blocks[0].runningHead);
     const Runs &line = doc.blocks[1].runs;
     auto find = [&](std::u16string_view t) -> const publish::Run * {
         for (const publish::Run &r : line)
@@ -153,9 +157,18 @@ TEST(Lines, RunsCarryTheStyles)
                 return &r;
         return nullptr;
     };
-    // The initial and the tone that follows it share the IPA face: one run.
-    ASSERT_TRUE(find(u"s⁵⁵"));
-    EXPECT_EQ(find(u"s⁵⁵")->face, Face::Ipa);
+    // The initial is the line's lead, a run of its own; each tone group after it begins with
+    // its tone, the groups apart by a space that plain text leaves out.
+    ASSERT_EQ(doc.blocks[1].leadRuns, 1u);
+    EXPECT_EQ(line[0].text, u"s");
+    EXPECT_EQ(line[0].face, Face::Ipa);
+    EXPECT_FALSE(line[0].tone);
+    EXPECT_EQ(line[1].text, u"⁵⁵");
+    EXPECT_TRUE(line[1].tone);
+    EXPECT_EQ(line[1].face, Face::Ipa);
+    ASSERT_TRUE(find(u" "));
+    EXPECT_TRUE(find(u" ")->spacer);
+    EXPECT_GT(doc.leadEm, estimatedEms({line[0]}));
     ASSERT_TRUE(find(u"史"));
     EXPECT_EQ(find(u"史")->underline, Underline::Single);
     ASSERT_TRUE(find(u"试"));
@@ -221,8 +234,13 @@ TEST(Table, RowsMiddleColumnsInnerInToneOrder)
     EXPECT_EQ(cell(i, 1, 3), "试=\U00020001");
     EXPECT_EQ(cell(i, 2, 0), "ts");
     EXPECT_EQ(cell(i, 2, 3), "");
-    // The a group has no tone 33: no column for it.
-    EXPECT_EQ(doc.blocks[3].rows[0].size(), 3u);
+    // The a group has no tone 33: its column is kept, empty, so that every table has the same
+    // columns; all tables share their widths.
+    ASSERT_EQ(doc.blocks[3].rows[0].size(), 4u);
+    EXPECT_EQ(cell(doc.blocks[3], 0, 3), "33");
+    EXPECT_EQ(cell(doc.blocks[3], 1, 3), "");
+    EXPECT_EQ(i.widthGroup, doc.blocks[3].widthGroup);
+    EXPECT_GE(i.widthGroup, 0);
 }
 
 TEST(List, OneRowPerRecordWithTheHeads)
@@ -232,6 +250,7 @@ TEST(List, OneRowPerRecordWithTheHeads)
     o.contents = Contents::List;
     o.notation = Notation::Letters;
     o.title = u"广州话";
+    o.legend = false;
     const std::string t = text(listDocument(s.sorted, s.orders, o));
     EXPECT_EQ(t.rfind("广州话\r\n\r\nID\t字目\t声\t韵\t调\r\n", 0), 0u);
     EXPECT_NE(t.find("\r\n8\t巴\tp\ta\t˥˥"), std::string::npos);
@@ -272,6 +291,111 @@ TEST(AfterStepFive, DocumentsAreThoseOfStepFour)
             EXPECT_FALSE(plainText(b.rows[0][c]).empty()) << "a column without a tone";
 }
 
+// The legend after the title states only the conventions the document uses; the 调类 names go
+// with each tone in the notation; with marks off and the tones as they are there is none.
+TEST(Legend, StatesTheConventionsUsed)
+{
+    const engine::WorkflowState s = test::sortedState(fixture, 0);
+    const struct {
+        const char *name;
+        bool marks;
+        Notation notation;
+        const char *toneNames;
+        std::vector<std::u16string_view> present;
+        std::vector<std::u16string_view> absent;
+    } cases[] = {
+        {"marks_asis",
+         true,
+         Notation::AsIs,
+         "",
+         {texts::legendBai, texts::legendWen, texts::legendNote, texts::legendBox},
+         {texts::legendToneNames, texts::legendCircled}},
+        {"circled_named",
+         false,
+         Notation::Circled,
+         "阴平 阴上 阴去",
+         {u"圆圈数字是调类的序号：①55阴平，②35阴上，③33阴去"},
+         {texts::legendBai, texts::legendBox}},
+        {"superscript_named",
+         false,
+         Notation::Superscript,
+         "阴平　阴上",
+         {texts::legendSuperscript, u"调类：阴平⁵⁵，阴上³⁵，³³"},
+         {texts::legendNote}},
+    };
+    for (const auto &c : cases) {
+        PublishOptions o;
+        o.marks = c.marks;
+        o.notation = c.notation;
+        o.toneNames = engine::fromUtf8(c.toneNames);
+        o.title = u"题";
+        const Document doc =
+            syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+        ASSERT_GE(doc.blocks.size(), 3u) << c.name;
+        EXPECT_EQ(doc.blocks[1].kind, Block::Kind::Heading) << c.name;
+        EXPECT_EQ(plainText(doc.blocks[1].runs), texts::legendHeading) << c.name;
+        EXPECT_FALSE(doc.blocks[1].runningHead) << c.name;
+        Text all;
+        for (const Block &b : doc.blocks)
+            if (b.kind == Block::Kind::Paragraph && b.leadRuns == 0)
+                all += plainText(b.runs) + u"\n";
+        for (std::u16string_view p : c.present)
+            EXPECT_NE(all.find(p), Text::npos) << c.name << ": " << engine::toUtf8(all);
+        for (std::u16string_view a : c.absent)
+            EXPECT_EQ(all.find(a), Text::npos) << c.name << ": " << engine::toUtf8(all);
+    }
+    PublishOptions plain;
+    plain.marks = false;
+    const Document none =
+        syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, plain);
+    EXPECT_NE(plainText(none.blocks[0].runs), texts::legendHeading);
+}
+
+// The Han forms: TC where the records hold more traditional-only forms, SC otherwise or when
+// asked; the face named for a region follows it, another is kept.
+TEST(Region, FromTheRecordsOrAsked)
+{
+    EXPECT_EQ(regionOfText({u"馬鳥魚", u"巴"}), HanRegion::TC);
+    EXPECT_EQ(regionOfText({u"马鸟鱼", u"馬"}), HanRegion::SC);
+    EXPECT_EQ(regionOfText({u"巴把八"}), HanRegion::SC);
+    EXPECT_EQ(regionFamily("Noto Serif CJK SC", HanRegion::TC), "Noto Serif CJK TC");
+    EXPECT_EQ(regionFamily("Noto Sans CJK JP", HanRegion::HK), "Noto Sans CJK HK");
+    EXPECT_EQ(regionFamily("FangSong", HanRegion::TC), "FangSong");
+
+    // Eight records at least, as step 2 asks; more traditional-only forms than simplified.
+    const engine::WorkflowState s = test::sortedState("ID\tzimu\tsheng\tyun\tdiao\n"
+                                                      "1\t馬\tm\ta\t13\n2\t鳥\tn\tiu\t13\n"
+                                                      "3\t巴\tp\ta\t55\n4\t魚\tj\ty\t21\n"
+                                                      "5\t花\tf\ta\t55\n6\t家\tk\ta\t55\n"
+                                                      "7\t车\tts\te\t55\n8\t書\ts\ty\t55\n",
+                                                      0);
+    PublishOptions o;
+    Document doc = syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+    EXPECT_EQ(doc.region, HanRegion::TC);
+    EXPECT_EQ(doc.faces.han, "Noto Serif CJK TC");
+    o.region = HanRegion::JP;
+    doc = syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+    EXPECT_EQ(doc.faces.han, "Noto Serif CJK JP");
+    EXPECT_EQ(regionLanguage(doc.region), "ja-JP");
+}
+
+// The type options: the body, its leading and the notes at about 70 % of it; 16开 paper.
+TEST(Type, BodyLeadingNotesAndPaper)
+{
+    Document doc;
+    EXPECT_DOUBLE_EQ(doc.bodyPoints, 10.5);
+    EXPECT_DOUBLE_EQ(doc.leading, 1.4);
+    EXPECT_NEAR(doc.smallPoints / doc.bodyPoints, 0.7, 0.05);
+    setBodySize(doc, 12, 1.5);
+    EXPECT_DOUBLE_EQ(doc.leading, 1.5);
+    EXPECT_NEAR(doc.smallPoints / doc.bodyPoints, 0.7, 0.05);
+    EXPECT_GT(doc.headingPoints, doc.bodyPoints);
+    const PageMetrics k16 = pageMetrics(PageSize::K16);
+    EXPECT_EQ(k16.widthMm, 185);
+    EXPECT_EQ(k16.heightMm, 260);
+    EXPECT_EQ(pageFromName("16k"), PageSize::K16);
+}
+
 TEST(Preview, HoldsTheDocumentsText)
 {
     test::ensureGuiApplication();
@@ -281,9 +405,9 @@ TEST(Preview, HoldsTheDocumentsText)
     const auto preview = previewDocument(
         syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o));
     const QString text = preview->toPlainText();
-    EXPECT_TRUE(text.contains(QString::fromUtf8("s⁵⁵诗尸(~体)³⁵史³³试\U00020001")))
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\ts\t⁵⁵诗尸(~体) ³⁵史 ³³试\U00020001")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QString::fromUtf8("p⁵⁵巴³⁵把"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\tp\t⁵⁵巴 ³⁵把"))) << text.toStdString();
 }
 
 // Plain text in the lines layout, tones as they are and marks off, is the vertical table.

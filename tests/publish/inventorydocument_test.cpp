@@ -49,6 +49,7 @@ TEST_F(InventoryDocument, ThreeTablesInOrderListOrder)
 {
     InventoryOptions o;
     o.title = u"某方言";
+    o.grids = false;
     for (const bool byClass : {true, false}) {
         o.finalsByClass = byClass;
         const Document doc = inventoryDocument(state.table, state.orders, o);
@@ -69,6 +70,52 @@ TEST_F(InventoryDocument, ThreeTablesInOrderListOrder)
                                            "yɛ|1|靴",        "at|1|八",    "m̩|1|唔"};
         EXPECT_EQ(rowsOf(*t[1]), finals) << byClass;
     }
+}
+
+// The grids: initials by place (rows) and manner (columns), the zero initial a row of its own;
+// h with the velars; finals by class (columns) and rhyme (rows: a ia ua share one), syllabic
+// consonants after the rest; each cell the value and its first two examples. The finals' rows by
+// coda first, or by nucleus first where asked.
+TEST_F(InventoryDocument, GridsOfPlaceMannerAndClass)
+{
+    InventoryOptions o;
+    const Document doc = inventoryDocument(state.table, state.orders, o);
+    const auto t = tables(doc);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(rowsOf(*t[0]), (std::vector<std::string>{"|不送气塞音|清擦音", "双唇|p 巴疤|",
+                                                       "舌根|k 家瓜|h 靴", "零声母|Ø 唔|"}));
+    EXPECT_EQ(rowsOf(*t[2]),
+              (std::vector<std::string>{"开口呼|齐齿呼|合口呼|撮口呼|其他", "a 巴疤|ia 家|ua 瓜||",
+                                        "|||yɛ 靴|", "at 八||||", "||||m̩ 唔"}));
+    const engine::WorkflowState yue = test::sortedState("ID\tzimu\tsheng\tyun\tdiao\n"
+                                                        "1\t三\ts\tam\t55\n2\t心\ts\tɐm\t55\n"
+                                                        "3\t山\ts\tan\t55\n4\t新\ts\tɐn\t55\n"
+                                                        "5\t沙\ts\ta\t55\n6\t西\ts\tɐi\t55\n"
+                                                        "7\t生\ts\taŋ\t55\n8\t笙\ts\tɐŋ\t55\n",
+                                                        0);
+    auto firstColumn = [](const Block &b) {
+        std::string out;
+        for (std::size_t r = 1; r < b.rows.size(); ++r)
+            out += cell(b.rows[r][0]).substr(0, cell(b.rows[r][0]).find(' ')) + " ";
+        return out;
+    };
+    EXPECT_EQ(firstColumn(finalsGrid(yue.table, yue.orders.finalOrder, false)),
+              "a ɐi am ɐm an ɐn aŋ ɐŋ ");
+    EXPECT_EQ(firstColumn(finalsGrid(yue.table, yue.orders.finalOrder, true)),
+              "a am an aŋ ɐi ɐm ɐn ɐŋ ");
+
+    // Each initial in its manner's column whatever its rank in its place's order (the nasal and
+    // the lateral come before the affricate there); the glides in a row before the glottals.
+    const engine::WorkflowState more = test::sortedState("ID\tzimu\tsheng\tyun\tdiao\n"
+                                                         "1\t丝\ts\ti\t55\n2\t李\tl\ti\t55\n"
+                                                         "3\t资\tts\ti\t55\n4\t衣\tj\ti\t55\n"
+                                                         "5\t乌\tw\tu\t55\n6\t鸭\tʔ\ta\t55\n"
+                                                         "7\t拿\tn\ta\t55\n8\t他\ttʰ\ta\t55\n",
+                                                         0);
+    EXPECT_EQ(rowsOf(initialsGrid(more.table, more.orders.initialOrder)),
+              (std::vector<std::string>{"|不送气塞音|送气塞音|不送气塞擦音|鼻音|清擦音|边音|半元音",
+                                        "舌尖||tʰ 他|ts 资|n 拿|s 丝|l 李|",
+                                        "半元音|||||||j 衣  w 乌", "喉|ʔ 鸭||||||"}));
 }
 
 struct SplitCase {
@@ -116,16 +163,56 @@ TEST_F(InventoryDocument, CellsHoldExamplesPerToneOrCounts)
 {
     CombinationOptions o;
     o.finalsByClass = false;
-    Document doc = combinationsDocument(state.table, state.orders, o);
-    auto rows = rowsOf(*tables(doc).front());
-    // A record without a character still makes its tone a piece of the cell, with nothing set
-    // after it (p ua).
-    EXPECT_EQ(rows[1], "p|[55]巴[21]爸||[21]||[3]八|");
-    EXPECT_EQ(rows[2], "k||[55]家|[55]瓜|||");
+    // One example a cell by default: the first tone's character, a mark where no record of the
+    // cell has one (p ua); a mark in every cell, chosen; or every tone's piece (a syllable
+    // table), where a record without a character still makes its tone a piece, with nothing
+    // set after it.
+    const struct {
+        CombinationCells cells;
+        const char *p;
+        const char *k;
+    } cases[] = {
+        {CombinationCells::Example, "p|巴||＋||八|", "k||家|瓜|||"},
+        {CombinationCells::Mark, "p|＋||＋||＋|", "k||＋|＋|||"},
+        {CombinationCells::Syllables, "p|[55]巴[21]爸||[21]||[3]八|", "k||[55]家|[55]瓜|||"},
+    };
+    for (const auto &c : cases) {
+        o.cells = c.cells;
+        const Document doc = combinationsDocument(state.table, state.orders, o);
+        const auto rows = rowsOf(*tables(doc).front());
+        EXPECT_EQ(rows[1], c.p);
+        EXPECT_EQ(rows[2], c.k);
+    }
     o.content = engine::CellContent::Counts;
-    doc = combinationsDocument(state.table, state.orders, o);
-    rows = rowsOf(*tables(doc).front());
+    const Document doc = combinationsDocument(state.table, state.orders, o);
+    const auto rows = rowsOf(*tables(doc).front());
     EXPECT_EQ(rows[1], "p|3||1||1|");
+}
+
+// The tables' document takes the notation, the 调类 names and the legend: the tones table gets
+// a 调类 column, the tones of the 声韵配合表's syllables are in the notation, and the legend
+// says what the mark stands for.
+TEST_F(InventoryDocument, NotationNamesAndLegend)
+{
+    PublishOptions o;
+    o.contents = Contents::Inventory;
+    o.notation = Notation::Superscript;
+    o.toneNames = u"阴平 阳平";
+    Document doc = tablesDocument(state.table, state.orders, o);
+    const Block &tones = *tables(doc).back();
+    const auto rows = rowsOf(tones);
+    EXPECT_EQ(rows[0].substr(0, std::string("调类|").size()), "调类|");
+    EXPECT_EQ(rows[1].substr(0, std::string("阴平|⁵⁵|").size()), "阴平|⁵⁵|") << rows[1];
+    o.contents = Contents::Combinations;
+    o.cells = CombinationCells::Syllables;
+    doc = tablesDocument(state.table, state.orders, o);
+    EXPECT_EQ(rowsOf(*tables(doc).front())[1].find("[55]"), std::string::npos);
+    o.cells = CombinationCells::Mark;
+    doc = tablesDocument(state.table, state.orders, o);
+    bool said = false;
+    for (const Block &b : doc.blocks)
+        said = said || plainText(b.runs) == texts::legendCombinationMark;
+    EXPECT_TRUE(said);
 }
 
 // ---- Written and read back ---------------------------------------------------------------
@@ -174,13 +261,7 @@ TEST_P(TablesReadBack, GivesEveryCell)
     o.title = u"标题";
     const WriteResult w = exportTables(state.table, state.orders, o, c.format, file);
     ASSERT_TRUE(w.ok) << engine::toUtf8(w.message);
-    InventoryOptions io;
-    io.title = o.title;
-    CombinationOptions co;
-    co.title = o.title;
-    const Document expected = c.contents == Contents::Inventory
-                                  ? inventoryDocument(state.table, state.orders, io)
-                                  : combinationsDocument(state.table, state.orders, co);
+    const Document expected = tablesDocument(state.table, state.orders, o);
     std::string read;
     if (c.format == Format::Txt) {
         read = test::readFile(file);
@@ -194,7 +275,17 @@ TEST_P(TablesReadBack, GivesEveryCell)
         ASSERT_TRUE(out.has_value());
         read = out->substr(0, out->rfind("FONTS:"));
     }
-    EXPECT_EQ(squeezed(read), allText(expected));
+    // The reader marks small runs ~{…}.
+    std::string plain;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read.compare(i, 2, "~{") == 0) {
+            ++i;
+            continue;
+        }
+        if (read[i] != '}')
+            plain += read[i];
+    }
+    EXPECT_EQ(squeezed(plain), allText(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -62,23 +62,39 @@ std::string squeezed(std::string_view s)
     return out;
 }
 
-// The text a reader should find: every heading, line and cell in order.
-std::string expectedText(const Document &doc)
+// The text a reader should find: every heading, line and cell in order. A workbook sets the
+// blocks set apart (the legend) on a sheet of their own after the others, which the title heads
+// as it does any sheet of lines, and which the first of them names.
+std::string expectedText(const Document &doc, Format format = Format::Txt)
 {
-    std::string out;
+    std::string out, apart;
+    const Block *title = nullptr;
+    bool named = false;
     for (const Block &b : doc.blocks) {
-        out += engine::toUtf8(plainText(b.runs));
+        if (b.kind == Block::Kind::Title)
+            title = &b;
+        const bool aside = format == Format::Xlsx && b.workbook.apart;
+        std::string &to = aside ? apart : out;
+        if (aside && !named) {
+            named = true;
+            if (title)
+                to += engine::toUtf8(plainText(title->runs));
+            continue;
+        }
+        to += engine::toUtf8(plainText(b.runs));
         for (const auto &row : b.rows)
             for (const Runs &cell : row)
-                out += engine::toUtf8(plainText(cell));
+                to += engine::toUtf8(plainText(cell));
     }
-    return squeezed(out);
+    return squeezed(out + apart);
 }
 
-std::vector<std::string> cellTexts(const Document &doc)
+std::vector<std::string> cellTexts(const Document &doc, Format format = Format::Txt)
 {
     std::vector<std::string> out;
     for (const Block &b : doc.blocks) {
+        if (format == Format::Xlsx && b.workbook.apart && b.kind == Block::Kind::Heading)
+            continue;  // a workbook's sheet name
         out.push_back(squeezed(engine::toUtf8(plainText(b.runs))));
         for (const auto &row : b.rows)
             for (const Runs &cell : row)
@@ -101,6 +117,25 @@ std::string withoutRunMarks(std::string s)
             out += s[i];
     }
     return out;
+}
+
+// Superscript digits as plain ones: the word processors' files raise plain digits, so that a
+// user can restyle the tones.
+std::string raisedAsPlain(const std::string &utf8)
+{
+    static const std::pair<const char *, char> digits[] = {
+        {"⁰", '0'}, {"¹", '1'}, {"²", '2'}, {"³", '3'}, {"⁴", '4'},
+        {"⁵", '5'}, {"⁶", '6'}, {"⁷", '7'}, {"⁸", '8'}, {"⁹", '9'}};
+    std::string out = utf8;
+    for (const auto &[raised, plain] : digits)
+        for (std::size_t at; (at = out.find(raised)) != std::string::npos;)
+            out.replace(at, std::string_view(raised).size(), 1, plain);
+    return out;
+}
+
+bool raisesPlainDigits(Format f)
+{
+    return f == Format::Docx || f == Format::Odt || f == Format::Rtf;
 }
 
 struct Read {
@@ -252,7 +287,9 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
     if (!read)
         GTEST_SKIP() << skip << ": the file is not read back";
     std::string text = withoutRunMarks(squeezed(read->text));
-    std::string expected = expectedText(doc);
+    std::string expected = expectedText(doc, c.format);
+    if (raisesPlainDigits(c.format))
+        expected = raisedAsPlain(expected);
     if (c.format == Format::Txt) {
         // Plain text keeps the marks as they are stored.
         for (const char *mark : {"-", "="}) {
@@ -265,10 +302,15 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
         // pdftotext reads the cells of a table in an order of its own.
         for (const std::string &cell : cellTexts(doc))
             EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
+    } else if ((c.format == Format::Docx || c.format == Format::Odt) &&
+               c.notation == Notation::Superscript && c.layout == Layout::Lines) {
+        // The reader shows the raised digits as ^{…}.
+        EXPECT_EQ(text, expected) << read->text;
+        EXPECT_NE(squeezed(read->text).find("^{55}"), std::string::npos) << read->text;
     } else if (c.format == Format::Xlsx && c.layout == Layout::Table) {
         // A workbook joins the tables into one, each heading a cell of its rows, the title in the
         // page head.
-        for (const std::string &cell : cellTexts(doc)) {
+        for (const std::string &cell : cellTexts(doc, c.format)) {
             if (cell == squeezed(engine::toUtf8(o.title)))
                 continue;
             EXPECT_NE(text.find(cell), std::string::npos) << cell << " not in\n" << read->text;
@@ -285,7 +327,10 @@ TEST_P(ReadBack, GivesTheSyllabaryInTheNotation)
             {Notation::Letters, "s˥˥诗尸(~体)˧˥史˧˧试\U00020001"},
             {Notation::Circled, "s①诗尸(~体)②史③试\U00020001"},
         };
-        EXPECT_NE(text.find(line.at(c.notation)), std::string::npos) << read->text;
+        std::string spelled = line.at(c.notation);
+        if (raisesPlainDigits(c.format))
+            spelled = raisedAsPlain(spelled);
+        EXPECT_NE(text.find(spelled), std::string::npos) << read->text;
     }
 }
 
@@ -323,7 +368,11 @@ TEST_P(Styles, MarksAndFacesReachTheReader)
     }
     if (!read)
         GTEST_SKIP() << skip << ": the file is not read back";
-    if (f != Format::Pdf && f != Format::Xlsx) {
+    if (raisesPlainDigits(f)) {
+        EXPECT_NE(squeezed(read->text).find("s^{55}诗尸~{(~体)}^{35}_{史}^{33}={试}\U00020001"),
+                  std::string::npos)
+            << read->text;
+    } else if (f != Format::Pdf && f != Format::Xlsx) {
         EXPECT_NE(squeezed(read->text).find("s⁵⁵诗尸~{(~体)}³⁵_{史}³³={试}\U00020001"),
                   std::string::npos)
             << read->text;
@@ -350,6 +399,100 @@ INSTANTIATE_TEST_SUITE_P(Formats, Styles,
                                            Format::Xlsx, Format::Rtf),
                          [](const auto &info) { return formatName(info.param); });
 
+// A part of a zip package (DOCX, ODT) as Python's zipfile reads it; the whole file otherwise.
+std::string packagePart(const std::filesystem::path &file, const char *part)
+{
+    if (!*part)
+        return test::readFile(file);
+    const auto out = test::commandOutput(
+        std::string(test::debianPython) + " -c 'import sys, zipfile; sys.stdout.write(zipfile." +
+        "ZipFile(sys.argv[1]).read(sys.argv[2]).decode())' " + quoted(file) + " " + part);
+    return out.value_or("");
+}
+
+// What each file holds for its page furniture, its styles and its rules: the page numbers, the
+// running head, headings kept with what follows, the body's leading, named character styles
+// with IPA in its own face in every script slot and left unproofed, a settings part, single
+// rules (ODT: each cell draws its top and left rules, the last column and row the rest).
+TEST(Furniture, EachFormatCarriesIt)
+{
+    const engine::WorkflowState s = test::sortedState(fixture, 0);
+    PublishOptions o;
+    o.notation = Notation::Superscript;
+    o.runningHead = true;
+    const Document doc =
+        syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o);
+    PublishOptions t = o;
+    t.layout = Layout::Table;
+    const Document table =
+        syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, t);
+    const struct {
+        Format format;
+        bool table;
+        const char *part;
+        std::vector<const char *> needles;
+    } cases[] = {
+        {Format::Docx, false, "word/footer1.xml", {"PAGE"}},
+        {Format::Docx, false, "word/header1.xml", {"STYLEREF \"heading 1\""}},
+        {Format::Docx, false, "word/settings.xml", {"<w:settings", "w:defaultTabStop"}},
+        {Format::Docx,
+         false,
+         "word/styles.xml",
+         {"w:styleId=\"IPA\"", "w:styleId=\"Han\"", "w:styleId=\"Note\"",
+          "<w:name w:val=\"白读\"/>", "<w:name w:val=\"文读\"/>", "w:styleId=\"Tone\"",
+          "w:styleId=\"SyllabaryLine\"", "<w:keepNext/>", "w:line=\"294\" w:lineRule=\"exact\"",
+          "w:ascii=\"Charis SIL\" w:hAnsi=\"Charis SIL\" w:eastAsia=\"Charis SIL\"",
+          "<w:noProof/><w:lang w:val=\"zxx\""}},
+        {Format::Docx, false, "word/document.xml", {"<w:rStyle w:val=\"Tone\"/>", "<w:tab/>"}},
+        {Format::Odt,
+         false,
+         "styles.xml",
+         {"<text:page-number", "<text:chapter", "fo:keep-with-next=\"always\"",
+          "fo:line-height=\"14.70pt\"", "style:name=\"IPA\"", "style:display-name=\"白读\"",
+          "style:display-name=\"文读\"", "style:name=\"Syllabary_20_Line\"",
+          "fo:language=\"zxx\""}},
+        {Format::Odt,
+         true,
+         "content.xml",
+         {"style:name=\"Cell\" style:family=\"table-cell\"><style:table-cell-properties "
+          "fo:padding=\"0.6mm\" fo:border-top=\"0.5pt solid #000000\" fo:border-left=\"0.5pt "
+          "solid #000000\" fo:border-bottom=\"none\" fo:border-right=\"none\"",
+          "table:style-name=\"CellRB\""}},
+        {Format::Rtf,
+         false,
+         "",
+         {"{\\footer", "\\fldinst PAGE", "{\\header", "\\keepn", "\\sl-294\\slmult0", "\\tqr",
+          "\\lang1024\\noproof"}},
+        {Format::Html,
+         false,
+         "",
+         {"@bottom-center { content: counter(page)", "string(head)", "break-after: avoid",
+          "line-height: 1.40", "class=\"lead\"", "lang=\"und-fonipa\""}},
+    };
+    if (!test::havePythonModule("zipfile"))
+        GTEST_SKIP() << "Debian's python3 is not installed: the packages are not read";
+    test::TempDir dir;
+    for (const auto &c : cases) {
+        const std::filesystem::path file = dir / ("furniture." + formatName(c.format));
+        ASSERT_TRUE(writeDocument(c.table ? table : doc, c.format, file).ok);
+        const std::string text = packagePart(file, c.part);
+        for (const char *needle : c.needles)
+            EXPECT_NE(text.find(needle), std::string::npos)
+                << formatName(c.format) << " " << c.part << ": " << needle;
+    }
+    // A tone at the head of a table's column is set at full size, not raised.
+    const std::filesystem::path odt = dir / "head.odt";
+    ASSERT_TRUE(writeDocument(table, Format::Odt, odt).ok);
+    EXPECT_NE(
+        packagePart(odt, "content.xml").find("<text:span text:style-name=\"IPA\">55</text:span>"),
+        std::string::npos);
+}
+
+std::string pageSuffix(PageSize p)
+{
+    return p == PageSize::A4 ? "_a4" : p == PageSize::B5 ? "_b5" : "_16k";
+}
+
 // The page size as poppler and python-docx read it.
 class Page : public ::testing::TestWithParam<std::tuple<Format, PageSize>> {
 protected:
@@ -368,20 +511,23 @@ TEST_P(Page, HasTheSizeAskedFor)
         writeDocument(syllabaryDocument(s.sorted, engine::SortMode::FinalInitialTone, s.orders, o),
                       f, file)
             .ok);
-    const std::string expected = page == PageSize::A4 ? "210 x 297" : "176 x 250";
+    const PageMetrics metrics = pageMetrics(page);
+    const std::string expected =
+        std::to_string(int(metrics.widthMm)) + " x " + std::to_string(int(metrics.heightMm));
     if (f == Format::Pdf) {
         if (!test::haveCommand("pdfinfo"))
             GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed: the file is not read back";
         const auto info = test::commandOutput("pdfinfo " + quoted(file));
         ASSERT_TRUE(info);
-        // In points, to a tenth of a millimetre: A4 595.3 x 841.9, B5 498.9 x 708.7.
+        // In points, to a tenth of a millimetre: A4 595.3 x 841.9, B5 498.9 x 708.7, 16开
+        // 524.4 x 737.0.
         const std::size_t at = info->find("Page size:");
         ASSERT_NE(at, std::string::npos) << *info;
         double w = 0, h = 0;
         ASSERT_EQ(std::sscanf(info->c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << *info;
         const double mm = 72 / 25.4;
-        EXPECT_NEAR(w, (page == PageSize::A4 ? 210 : 176) * mm, 0.3) << *info;
-        EXPECT_NEAR(h, (page == PageSize::A4 ? 297 : 250) * mm, 0.3) << *info;
+        EXPECT_NEAR(w, metrics.widthMm * mm, 0.3) << *info;
+        EXPECT_NEAR(h, metrics.heightMm * mm, 0.3) << *info;
     } else {
         if (!test::havePythonModule("docx"))
             GTEST_SKIP() << "Debian's python3 has no module docx: the file is not read back";
@@ -395,10 +541,11 @@ TEST_P(Page, HasTheSizeAskedFor)
 
 INSTANTIATE_TEST_SUITE_P(Formats, Page,
                          ::testing::Combine(::testing::Values(Format::Pdf, Format::Docx),
-                                            ::testing::Values(PageSize::A4, PageSize::B5)),
+                                            ::testing::Values(PageSize::A4, PageSize::B5,
+                                                              PageSize::K16)),
                          [](const auto &info) {
                              return formatName(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) == PageSize::A4 ? "_a4" : "_b5");
+                                    pageSuffix(std::get<1>(info.param));
                          });
 
 // The whole built-in syllabary through the independent readers, character for character.
@@ -423,7 +570,7 @@ TEST_P(BuiltIn, EveryCharacterReadBack)
     if (!read)
         GTEST_SKIP() << skip << ": the file is not read back";
     std::string text = withoutRunMarks(squeezed(read->text));
-    std::string expected = expectedText(doc);
+    std::string expected = expectedText(doc, f);
     EXPECT_EQ(text, expected);
 }
 

@@ -77,7 +77,8 @@ TEST(Workbook, ListIsATableWithNumbersAndTheMarksInColumns)
     test::TempDir dir;
     const std::string file = written(listDocument(s.sorted, s.orders, o), dir, "list.xlsx");
     READ_SHEETS_OR_SKIP(read, file);
-    // The head in the first row, frozen and filtered; the title in the page head.
+    // The head in the first row, frozen and filtered; the title in the page head. The legend
+    // on a sheet of its own after it, headed by the title.
     EXPECT_EQ(*read, "sheet 同音字汇\n"
                      "freeze A2\n"
                      "filter A1:G9\n"
@@ -90,7 +91,12 @@ TEST(Workbook, ListIsATableWithNumbersAndTheMarksInColumns)
                      "n:6\t把\t\t\tp\ta\t55\n"
                      "n:8\t芭\t\t\tp\ta\t55\n"
                      "x5\t巴\t\t\tp\ta\t33\n"
-                     "n:7\t八\t\t\tp\ta\t33\n");
+                     "n:7\t八\t\t\tp\ta\t33\n"
+                     "sheet 凡例\nfreeze None\nfilter None\npaper 9\n"
+                     "广州话\n"
+                     "字下加单横线的是白读。\n"
+                     "字下加双横线的是文读。\n"
+                     "小字是注释或举例。\n");
 
     // This project's reader takes the sheet back as the table it is.
     const auto reader = datasource::openOoxmlWorkbook(file);
@@ -117,14 +123,18 @@ TEST(Workbook, TablesOfTheSyllabaryShareOneHeadAColumnPerTone)
                 "table.xlsx");
     READ_SHEETS_OR_SKIP(read, file);
     // ISO B5 is Excel's paper 13 (34 is the B5 envelope); the final and the initial stay in
-    // view; 33 has its column though the first table has no such tone.
+    // view; every table has every tone's column, in the tones' order.
     EXPECT_EQ(*read, "sheet 同音字汇\n"
                      "freeze C2\n"
                      "filter A1:E3\n"
                      "paper 13\n"
-                     "韵\t声\t55\t33\t35\n"
-                     "i\ts\t诗试尸(~体)\t\t史\n"
-                     "a\tp\t把芭\t巴八\n");
+                     "韵\t声\t55\t35\t33\n"
+                     "i\ts\t诗试尸(~体)\t史\n"
+                     "a\tp\t把芭\t\t巴八\n"
+                     "sheet 凡例\nfreeze None\nfilter None\npaper 13\n"
+                     "字下加单横线的是白读。\n"
+                     "字下加双横线的是文读。\n"
+                     "小字是注释或举例。\n");
 }
 
 TEST(Workbook, EachTableOfTheChapterOnASheetOfItsOwn)
@@ -137,19 +147,30 @@ TEST(Workbook, EachTableOfTheChapterOnASheetOfItsOwn)
     o.contents = Contents::Combinations;
     const std::string combinations = written(tablesDocument(s.table, s.orders, o), dir, "c.xlsx");
     READ_SHEETS_OR_SKIP(read, inventory);
+    // Each list in its sheet's first rows, its grid below it, the legend on a sheet of its own.
     EXPECT_EQ(*read, "sheet 声母\nfreeze A2\nfilter A1:C3\npaper 9\n"
                      "声母\t字数\t例字\n"
                      "s\tn:4\t诗史试尸\n"
                      "p\tn:4\t巴把八芭\n"
+                     "\n"
+                     "\t不送气塞音\t清擦音\n"
+                     "双唇\tp 巴把\n"
+                     "舌尖\t\ts 诗史\n"
                      "sheet 韵母\nfreeze A2\nfilter A1:D3\npaper 9\n"
                      "呼\t韵母\t字数\t例字\n"
                      "开口\ta\tn:4\t巴把八芭\n"
                      "齐齿\ti\tn:4\t诗史试尸\n"
+                     "\n"
+                     "开口呼\t齐齿呼\n"
+                     "\ti 诗史\n"
+                     "a 巴把\n"
                      "sheet 声调\nfreeze A2\nfilter A1:C4\npaper 9\n"
                      "声调\t字数\t例字\n"
                      "55\tn:5\t诗试尸把\n"
                      "35\tn:1\t史\n"
-                     "33\tn:2\t巴八\n");
+                     "33\tn:2\t巴八\n"
+                     "sheet 凡例\nfreeze None\nfilter None\npaper 9\n"
+                     "小字是注释或举例。\n");
     const auto c = sheets(combinations);
     EXPECT_NE(c->find("sheet 声韵配合表\nfreeze B"), std::string::npos) << *c;
     EXPECT_NE(c->find("声\\韵\ta\ti\n"), std::string::npos) << *c;

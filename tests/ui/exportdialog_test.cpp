@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -115,10 +116,13 @@ TEST_F(ExportWindow, PreviewFollowsTheOptions)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h->messages.messages.empty());
     auto previewText = [d] { return d->preview()->toPlainText(); };
-    EXPECT_TRUE(previewText().contains(q("p[55]巴[21]爸"))) << previewText().toStdString();
+    // Each line: its middle-key value at a tab, the groups after a second tab, a space apart.
+    EXPECT_TRUE(previewText().contains(q("\tp\t[55]巴 [21]爸"))) << previewText().toStdString();
 
-    const std::pair<int, const char *> notations[] = {
-        {1, "p⁵⁵巴²¹爸"}, {2, "p˥˥巴˨˩爸"}, {3, "p①巴②爸"}, {0, "p[55]巴[21]爸"}};
+    const std::pair<int, const char *> notations[] = {{1, "\tp\t⁵⁵巴 ²¹爸"},
+                                                      {2, "\tp\t˥˥巴 ˨˩爸"},
+                                                      {3, "\tp\t①巴 ②爸"},
+                                                      {0, "\tp\t[55]巴 [21]爸"}};
     auto *notation = control<QComboBox>(d, "ExportNotation");
     for (const auto &[index, expected] : notations) {
         notation->setCurrentIndex(index);
@@ -138,7 +142,7 @@ TEST_F(ExportWindow, KeyOrderOfTheTabsSort)
 {
     ui::ExportDialog *d = openOverSortedRows({}, 2);  // 声－韵－调
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\na[55]巴[21]爸")))
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\n\ta\t[55]巴 [21]爸")))
         << d->preview()->toPlainText().toStdString();
     const QString said = control<QLabel>(d, "ExportSource")->text();
     EXPECT_TRUE(said.contains(q("排序方式：声－韵－调"))) << said.toStdString();
@@ -149,7 +153,7 @@ TEST_F(ExportWindow, KeyOrderOfTheTabsSort)
     exportItem()->trigger();
     d = dialog();
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\na[55]巴[21]爸")))
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("p\n\ta\t[55]巴 [21]爸")))
         << d->preview()->toPlainText().toStdString();
     const QString changed = control<QLabel>(d, "ExportSource")->text();
     EXPECT_TRUE(changed.contains(q("排序方式：声－韵－调"))) << changed.toStdString();
@@ -213,7 +217,7 @@ TEST_F(ExportWindow, TheTablesOfTheRecords)
         std::vector<const char *> shown;  // in the preview's text
     } cases[] = {
         {2, "声韵调表", {"声母", "例字", "巴爸悲", "开口"}},
-        {3, "声韵配合表", {"声韵配合表", "[55]巴[21]爸", "[55]搭"}},
+        {3, "声韵配合表", {"声韵配合表", "巴", "搭"}},
     };
     TempDir dir;
     for (const auto &c : cases) {
@@ -223,7 +227,12 @@ TEST_F(ExportWindow, TheTablesOfTheRecords)
         for (const char *s : c.shown)
             EXPECT_TRUE(text.contains(q(s))) << c.caption << ": " << s << "\n"
                                              << text.toStdString();
-        EXPECT_LT(text.indexOf(q("t")), text.indexOf(q("p"))) << "the orders' order";
+        // The 声韵配合表 in the orders' order (the initials' grid goes by place).
+        if (c.index == 3) {
+            EXPECT_LT(text.indexOf(q("t")), text.indexOf(q("p"))) << "the orders' order";
+        }
+        // One example a cell, not every tone's.
+        EXPECT_FALSE(text.contains(q("[55]"))) << c.caption;
 
         control<QComboBox>(d, "ExportFormat")->setCurrentText(q("TXT"));
         const QString file = QString::fromStdString((dir / "tables.txt").string());
@@ -280,7 +289,7 @@ TEST_F(ExportWindow, TheTabsOwnWorkOnly)
     exportItem()->trigger();
     ui::ExportDialog *d = dialog();
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("ɐt\nj[5]一")))
+    EXPECT_TRUE(d->preview()->toPlainText().startsWith(q("ɐt\n\tj\t[5]一")))
         << d->preview()->toPlainText().left(200).toStdString();
     const QString said = control<QLabel>(d, "ExportSource")->text();
     for (const char *part : {"同音字汇自动生成方法一", "载入记录 6056 条", "排入同音字汇 6056 条"})
@@ -347,6 +356,8 @@ TEST_F(ExportWindow, TablesAfterStepThree)
     EXPECT_TRUE(d->preview()->toPlainText().contains(q("巴爸悲")))
         << d->preview()->toPlainText().toStdString();
     what->setCurrentIndex(3);
+    EXPECT_TRUE(d->preview()->toPlainText().contains(q("搭")));
+    control<QComboBox>(d, "ExportCells")->setCurrentIndex(2);
     EXPECT_TRUE(d->preview()->toPlainText().contains(q("[55]搭")));
     EXPECT_TRUE(
         control<QLabel>(d, "ExportSource")->text().contains(q(texts::exportNotSorted).trimmed()));
@@ -364,7 +375,21 @@ TEST_F(ExportWindow, OptionsAreKeptAndTheFileNamedAfterWhatIsExported)
     control<QCheckBox>(d, "ExportMarks")->setChecked(false);
     control<QComboBox>(d, "ExportIpaFace")->setCurrentText(q("Charis SIL"));
     control<QLineEdit>(d, "ExportTitle")->setText(q("广州话"));
-    control<QComboBox>(d, "ExportPage")->setCurrentIndex(1);
+    control<QComboBox>(d, "ExportPage")->setCurrentIndex(2);
+    control<QDoubleSpinBox>(d, "ExportBodySize")->setValue(9);
+    control<QDoubleSpinBox>(d, "ExportLeading")->setValue(1.6);
+    control<QCheckBox>(d, "ExportRunningHead")->setChecked(true);
+    control<QCheckBox>(d, "ExportLegend")->setChecked(false);
+    control<QComboBox>(d, "ExportRegion")->setCurrentIndex(3);
+    control<QLineEdit>(d, "ExportToneNames")->setText(q("阴平 阳平"));
+    const publish::PublishOptions chosen = d->options();
+    EXPECT_EQ(chosen.page, publish::PageSize::K16);
+    EXPECT_EQ(chosen.bodyPoints, 9);
+    EXPECT_DOUBLE_EQ(chosen.leading, 1.6);
+    EXPECT_TRUE(chosen.runningHead);
+    EXPECT_FALSE(chosen.legend);
+    EXPECT_EQ(chosen.region, publish::HanRegion::HK);
+    EXPECT_EQ(chosen.toneNames, u"阴平 阳平");
     h->files.answers = {QString()};
     d->save();
     EXPECT_EQ(h->files.suggestions.back(), q("同音字汇.rtf"));
@@ -385,7 +410,13 @@ TEST_F(ExportWindow, OptionsAreKeptAndTheFileNamedAfterWhatIsExported)
     EXPECT_FALSE(control<QCheckBox>(d, "ExportMarks")->isChecked());
     EXPECT_EQ(control<QComboBox>(d, "ExportIpaFace")->currentText(), q("Charis SIL"));
     EXPECT_EQ(control<QLineEdit>(d, "ExportTitle")->text(), q("广州话"));
-    EXPECT_EQ(control<QComboBox>(d, "ExportPage")->currentIndex(), 1);
+    EXPECT_EQ(control<QComboBox>(d, "ExportPage")->currentIndex(), 2);
+    EXPECT_EQ(control<QDoubleSpinBox>(d, "ExportBodySize")->value(), 9);
+    EXPECT_DOUBLE_EQ(control<QDoubleSpinBox>(d, "ExportLeading")->value(), 1.6);
+    EXPECT_TRUE(control<QCheckBox>(d, "ExportRunningHead")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(d, "ExportLegend")->isChecked());
+    EXPECT_EQ(control<QComboBox>(d, "ExportRegion")->currentIndex(), 3);
+    EXPECT_EQ(control<QLineEdit>(d, "ExportToneNames")->text(), q("阴平 阳平"));
     const struct {
         int what;
         const char *name;
@@ -411,7 +442,8 @@ TEST_F(ExportWindow, OptionsThatCannotApplyAreGreyed)
     for (const char *name : {"TXT", "DOCX", "PDF", "HTML"}) {
         format->setCurrentText(q(name));
         const bool styled = std::string(name) != "TXT";
-        for (const char *option : {"ExportIpaFace", "ExportHanFace", "ExportPage"})
+        for (const char *option : {"ExportIpaFace", "ExportHanFace", "ExportPage", "ExportBodySize",
+                                   "ExportLeading", "ExportRunningHead", "ExportRegion"})
             EXPECT_EQ(control<QWidget>(d, option)->isEnabled(), styled) << name << " " << option;
         EXPECT_TRUE(control<QWidget>(d, "ExportNotation")->isEnabled()) << name;
     }
@@ -440,7 +472,7 @@ TEST_F(ExportWindow, OptionsThatCannotApplyAreGreyed)
     EXPECT_FALSE(control<QLabel>(d, "ExportNotationNote")->isHidden());
     EXPECT_EQ(control<QLabel>(d, "ExportNotationNote")->text(),
               q(texts::exportLettersNotApplicable));
-    EXPECT_TRUE(d->preview()->toPlainText().contains(q("p[1]巴[6]爸[8]八")))
+    EXPECT_TRUE(d->preview()->toPlainText().contains(q("\tp\t[1]巴 [6]爸 [8]八")))
         << d->preview()->toPlainText().toStdString();
     EXPECT_TRUE(itemEnabled(notation, 3)) << "circled places need only the order";
 }

@@ -12,23 +12,43 @@ doc = Document(sys.argv[1])
 fonts = set()
 
 
+def east_asia(element):
+    rpr = element.rPr if element is not None else None
+    if rpr is None or rpr.rFonts is None:
+        return None
+    return rpr.rFonts.get('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}eastAsia')
+
+
+def styled(run, attr):
+    """A font property as the run sets it, else as its character style (and the styles that
+    style is based on) sets it."""
+    v = getattr(run.font, attr)
+    s = run.style if run._element.rPr is not None and run._element.rPr.rStyle is not None else None
+    while v is None and s is not None:
+        v = getattr(s.font, attr)
+        s = s.base_style
+    return v
+
+
 def run_text(run):
     t = run.text
-    f = run.font
-    if f.name:
-        fonts.add(f.name)
-    east = run._element.rPr.rFonts.get(
-        '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}eastAsia') \
-        if run._element.rPr is not None and run._element.rPr.rFonts is not None else None
+    name = styled(run, 'name')
+    if name:
+        fonts.add(name)
+    east = east_asia(run._element)
+    if east is None and run._element.rPr is not None and run._element.rPr.rStyle is not None:
+        east = east_asia(run.style.element)
     if east:
         fonts.add(east)
-    if f.size is not None and f.size.pt < 10:
+    size = styled(run, 'size')
+    if size is not None and size.pt < 10:
         t = '~{' + t + '}'
-    if f.superscript:
+    if styled(run, 'superscript'):
         t = '^{' + t + '}'
-    if f.underline == WD_UNDERLINE.DOUBLE:
+    underline = styled(run, 'underline')
+    if underline == WD_UNDERLINE.DOUBLE:
         t = '={' + t + '}'
-    elif f.underline is True or f.underline == WD_UNDERLINE.SINGLE:
+    elif underline is True or underline == WD_UNDERLINE.SINGLE:
         t = '_{' + t + '}'
     return t
 

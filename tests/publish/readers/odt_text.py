@@ -1,6 +1,7 @@
 # Prints an OpenDocument text as odfpy reads it, with the same run marks as docx_text.py
 # (underline type, raised position and a font size below the body's resolved through the
-# automatic styles), and a last line with the declared font faces.
+# automatic and the named text styles, nested spans adding theirs), and a last line with the
+# declared font faces.
 import sys
 
 from odf import style, table, teletype, text
@@ -8,7 +9,8 @@ from odf.opendocument import load
 
 doc = load(sys.argv[1])
 marks = {}
-for s in doc.automaticstyles.getElementsByType(style.Style):
+for s in doc.automaticstyles.getElementsByType(style.Style) + doc.styles.getElementsByType(
+        style.Style):
     name = s.getAttribute('name')
     for p in s.getElementsByType(style.TextProperties):
         m = []
