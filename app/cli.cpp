@@ -762,6 +762,17 @@ private:
 
     // The records matched to the Guangyun beside the program; false, having said why, when the
     // book cannot be read.
+    // The names the documents give the tones without --tone-names: the 调类 the Guangyun gives
+    // them, where it is at hand and places enough of the records; else none, silently.
+    Text categoryToneNames()
+    {
+        if (!history::middleChineseData(executableDir_).book)
+            return {};
+        if (matching_.records.size() != state_.table.size() && !match())
+            return {};
+        return history::toneCategoryNames(state_.table, state_.orders.toneOrder, matching_);
+    }
+
     bool match()
     {
         const history::MiddleChineseData data = history::middleChineseData(executableDir_);
@@ -1007,6 +1018,8 @@ private:
         readOrders();
         check::CheckOptions options;
         options.marks = o_.marks;
+        if (o_.mcField)
+            options.positions = &explicit_;
         // Line by line, each finding as it is found: the report of millions of records is
         // never one text, nor one list.
         check::eachFinding(state_.table, state_.orders, options, [this](check::Finding &&f) {
@@ -1050,7 +1063,9 @@ private:
         if (!load())
             return exitSourceFailed;
         readOrders();
-        const ExportRequest &e = o_.exported;
+        ExportRequest e = o_.exported;
+        if (e.options.toneNames.empty() && !e.comparison)
+            e.options.toneNames = categoryToneNames();
         // The tables of the records need step 3's orders only.
         const bool tables = e.options.contents == publish::Contents::Inventory ||
                             e.options.contents == publish::Contents::Combinations ||

@@ -59,19 +59,18 @@ inline constexpr T cliOnlyForMcTable = u"--reverse is only for the mc-table comm
 inline constexpr T cliMcTableNeedsWhat = u"mc-table needs --what initials|finals|tones";
 inline constexpr T cliMcFieldNotHere =
     u"--mc-field is only for the mc-match, mc-table, check and export commands";
-inline constexpr T cliOnlyForSurveyList = u" 只用于 survey-list 命令";  // option +
-inline constexpr T cliSurveyOneSet =
-    u"survey-list 只能从一个字集生成：--chars、--set、--from-records 选其一";
-inline constexpr T cliSurveyNeedsSet = u"survey-list 需要字集：--chars @FILE、--set "
-                                       u"gb2312-1|big5-1|guangyun 或（给出数据源时）--from-records";
+inline constexpr T cliOnlyForSurveyList = u" is only for the survey-list command";  // option +
+inline constexpr T cliSurveyOneSet = u"survey-list takes one set: --chars, --set or --from-records";
+inline constexpr T cliSurveyNeedsSet =
+    u"survey-list needs a set: --chars @FILE, --set "
+    u"gb2312-1|big5-1|guangyun or (with a source) --from-records";
 inline constexpr T cliSurveyNeedsSource =
-    u" 需要数据源（--tsv、--builtin、--access 或 --excel）";  // option +
-inline constexpr T cliSurveyNeedsFormat = u"survey-list 需要 --format xlsx|docx|odt|pdf|tsv";
-inline constexpr T cliSurveyNeedsOut = u"survey-list 需要 --out FILE";
-inline constexpr T cliSurveyUnknownSet =
-    u"未知的字集（可用 gb2312-1、big5-1、guangyun）：";  // + value
+    u" needs a source (--tsv, --builtin, --access or --excel)";  // option +
+inline constexpr T cliSurveyNeedsFormat = u"survey-list needs --format xlsx|docx|odt|pdf|tsv";
+inline constexpr T cliSurveyNeedsOut = u"survey-list needs --out FILE";
+inline constexpr T cliSurveyUnknownSet = u"unknown set (gb2312-1, big5-1, guangyun): ";  // + value
 inline constexpr T cliSurveyUnknownFormat =
-    u"survey-list 不能写出这种格式（可用 xlsx、docx、odt、pdf、tsv）：";    // + value
+    u"survey-list writes no such format (xlsx, docx, odt, pdf, tsv): ";     // + value
 inline constexpr T cliSurveyNoHan = u"字集中没有汉字：";                    // + where
 inline constexpr T cliSurveyUnmatched = u"《广韵》未收、不列入字表的字：";  // + characters
 inline constexpr T cliSurveyRows = u"调查字表行数：";                       // + count

@@ -310,15 +310,20 @@ void appendBlankInitials(const Columns &c, const TextForms &forms, std::vector<F
 // holds the latest record of each reading and, per record, the earlier record of its reading,
 // so that nothing is allocated per record and the memory stays a few bytes per record however
 // many repeats there are.
-void appendDuplicates(const Columns &c, std::vector<Finding> &out)
+void appendDuplicates(const Columns &c, const std::vector<Text> *positions,
+                      std::vector<Finding> &out)
 {
     const RecordStore &s = c.store;
     const std::size_t n = s.size();
     const std::size_t capacity = n + n / 2 + 16;
     std::vector<std::uint32_t> slots(capacity, none);
     std::vector<std::uint32_t> earlier(n, none);
+    auto positionOf = [&](std::size_t r) {
+        return positions && r < positions->size() ? TextView((*positions)[r]) : TextView();
+    };
     auto hashOf = [&](std::size_t r) {
-        std::uint64_t h = std::hash<TextView>{}(s.character(r));
+        std::uint64_t h = std::hash<TextView>{}(s.character(r)) ^
+                          (std::hash<TextView>{}(positionOf(r)) * 0x9E3779B97F4A7C15ull);
         for (std::uint64_t part : s.records[r].code)
             h = (h ^ part) * 0x100000001B3ull;
         return static_cast<std::size_t>((h ^ (h >> 29)) % capacity);
@@ -327,7 +332,7 @@ void appendDuplicates(const Columns &c, std::vector<Finding> &out)
         const RecordStore::Record &x = s.records[a];
         const RecordStore::Record &y = s.records[b];
         return x.code[0] == y.code[0] && x.code[1] == y.code[1] && x.code[2] == y.code[2] &&
-               s.character(a) == s.character(b);
+               s.character(a) == s.character(b) && positionOf(a) == positionOf(b);
     };
     // One character field asked once: is it a sign for an unknown character (or empty)?
     std::unordered_map<TextView, bool> unknown;
@@ -485,7 +490,7 @@ void eachFinding(const engine::SyllableTable &table, const engine::OrderLists &o
         appendLookAlikes(columns, forms, grouped);
         appendNonIpa(columns, forms, grouped);
         appendBlankInitials(columns, forms, grouped);
-        appendDuplicates(columns, grouped);
+        appendDuplicates(columns, options.positions, grouped);
         for (Finding &f : grouped)
             visit(std::move(f));
     }

@@ -78,6 +78,10 @@ struct Finding {
 
 struct CheckOptions {
     bool marks = false;  // also list the recognised 字目 marks and notes, summed per kind
+    // Each record's Middle Chinese position as the table gives it (a survey list's 地位), empty
+    // where it gives none; null when it gives none at all. Records of one reading at two
+    // positions are two entries of a 多音字, not one entered twice. Must outlive the check.
+    const std::vector<Text> *positions = nullptr;
 };
 
 // Every finding, ordered by kind and then by the position of its first record (look-alikes
@@ -92,7 +96,8 @@ struct CheckOptions {
 //  - blank initial: each initial that holds nothing but blanks, with the table's own zero
 //    initial sign to write instead (Ø when it has none);
 //  - duplicate: each reading (character, initial, final and tone) that more than one record
-//    holds; a character that stands for an unknown one (□ ○ 〇) is never a duplicate;
+//    holds at one position (options.positions); a character that stands for an unknown one
+//    (□ ○ 〇) is never a duplicate;
 //  - character: each record whose 字目, once its reading mark and note are set aside, is not
 //    one character (TextForms::isSuspectCharacter);
 //  - empty character: each record with an empty 字目 (□ suggested);

@@ -24,4 +24,22 @@ engine::ConventionalOrdering conventionalOrdering(engine::InventoryKind kind,
     return out;
 }
 
+engine::Text toneCategoryNames(const engine::SyllableTable &table,
+                               const engine::TextColumn &toneOrder, const Matching &matching)
+{
+    if (toneOrder.empty() || !ordersByToneCategory(toneOrder))
+        return {};
+    const std::vector<std::optional<ToneCategory>> categories =
+        toneCategories(table, toneOrder, matching);
+    engine::Text names;
+    bool any = false;
+    for (const std::optional<ToneCategory> &c : categories) {
+        if (!names.empty())
+            names += u' ';
+        names += c ? toneCategoryName(*c) : engine::TextView(u"—");
+        any = any || c.has_value();
+    }
+    return any ? names : engine::Text();
+}
+
 }  // namespace tongyin::history

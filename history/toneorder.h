@@ -22,4 +22,10 @@ engine::ConventionalOrdering conventionalOrdering(engine::InventoryKind kind,
                                                   const engine::SyllableTable &table,
                                                   const Matching *matching);
 
+// The 调类 names of the tones of toneOrder as the documents take them (space-separated, in tone
+// order; "—" for a tone that toneCategories leaves without one); empty when the matching gives
+// no tone a category, or the tones say their own order (ordersByToneCategory).
+engine::Text toneCategoryNames(const engine::SyllableTable &table,
+                               const engine::TextColumn &toneOrder, const Matching &matching);
+
 }  // namespace tongyin::history

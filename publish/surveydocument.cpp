@@ -1,14 +1,17 @@
 #include "publish/surveydocument.h"
 
+#include <signal.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <unordered_map>
 
+#include "engine/temporaryfiles.h"
 #include "publish/formats.h"
 #include "publish/surveytexts.h"
 #include "publish/syllabary.h"
@@ -278,14 +281,50 @@ std::string surveyText(const SurveyList &list)
     return std::move(out.finish());
 }
 
-RenderResult renderSurveyWorkbook(const SurveyList &list, const SurveyOptions &options)
+namespace {
+
+// A write past the file-size limit fails with EFBIG rather than ending the program, and is
+// noted: the library does not check the writes of its own temporary files, and would close a
+// workbook of what they kept.
+class FileSizeNote {
+public:
+    FileSizeNote()
+    {
+        passed_.store(false);
+        struct sigaction note {};
+        note.sa_handler = onSignal;
+        sigemptyset(&note.sa_mask);
+        ::sigaction(SIGXFSZ, &note, &previous_);
+    }
+    ~FileSizeNote() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeNote(const FileSizeNote &) = delete;
+    FileSizeNote &operator=(const FileSizeNote &) = delete;
+
+    bool passed() const { return passed_.load(); }
+
+private:
+    static void onSignal(int) { passed_.store(true); }
+
+    static inline std::atomic<bool> passed_{false};
+    struct sigaction previous_ {};
+};
+
+// The workbook made in `folder` under a private name that an interrupt removes too, and read
+// back; `target` names the file in the message when a file-size limit was passed.
+RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &options,
+                              const std::filesystem::path &folder,
+                              const std::filesystem::path &target)
 {
-    // The library writes to a named file only: a private one in the temporary folder.
-    std::string path = (std::filesystem::temp_directory_path() / "tongyin-survey-XXXXXX").string();
+    std::string path = (folder / ".tongyin-survey-XXXXXX").string();
     const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        return detail::failed(Format::Xlsx);
+    if (fd < 0) {
+        RenderResult r;
+        r.message = Text(texts::exportCannotCreate) + engine::fromUtf8(target.string());
+        return r;
+    }
+    const engine::TemporaryFileGuard registered(path);
     ::close(fd);
+    const FileSizeNote size;
     lxw_workbook_options bookOptions{};
     lxw_workbook *book = workbook_new_opt(path.c_str(), &bookOptions);
     bool ok = book != nullptr;
@@ -295,10 +334,29 @@ RenderResult renderSurveyWorkbook(const SurveyList &list, const SurveyOptions &o
     }
     RenderResult r;
     ok = takeFile(path, r.bytes) && ok;
+    if (size.passed()) {
+        r.bytes.clear();
+        r.message = Text(texts::exportCannotWrite) + engine::fromUtf8(target.string()) + u"\n" +
+                    Text(texts::writeCauseFileSize);
+        return r;
+    }
     if (!ok)
         return detail::failed(Format::Xlsx);
     r.ok = true;
     return r;
+}
+
+}  // namespace
+
+RenderResult renderSurveyWorkbook(const SurveyList &list, const SurveyOptions &options)
+{
+    // The library writes to a named file only: a private one in the temporary folder, else in
+    // /tmp when that folder is missing.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    return renderWorkbookIn(list, options, folder, folder);
 }
 
 WriteResult writeSurveyList(const SurveyList &list, SurveyFormat format,
@@ -309,7 +367,9 @@ WriteResult writeSurveyList(const SurveyList &list, SurveyFormat format,
     RenderResult rendered;
     switch (format) {
     case SurveyFormat::Xlsx:
-        rendered = renderSurveyWorkbook(list, options);
+        // Made beside the target, as the other formats' temporary file is.
+        rendered = renderWorkbookIn(list, options,
+                                    target.has_parent_path() ? target.parent_path() : ".", target);
         break;
     case SurveyFormat::Tsv:
         rendered.ok = true;

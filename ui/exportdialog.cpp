@@ -99,9 +99,9 @@ constexpr const char *settingsGroup = "export";
 }  // namespace
 
 ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &files,
-                           MessageSink &messages, QWidget *parent)
-    : QDialog(parent), results_(std::move(results)), currentMode_(currentMode), files_(files),
-      messages_(messages)
+                           MessageSink &messages, QWidget *parent, engine::Text defaultToneNames)
+    : QDialog(parent), results_(std::move(results)), currentMode_(currentMode),
+      defaultToneNames_(std::move(defaultToneNames)), files_(files), messages_(messages)
 {
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(toQString(texts::exportDialogTitle));
@@ -155,7 +155,9 @@ ExportDialog::ExportDialog(TabResults results, int currentMode, FileChooser &fil
     region_ = choices("ExportRegion", texts::exportRegionItems, this);
     toneNames_ = new QLineEdit(this);
     toneNames_->setObjectName(QStringLiteral("ExportToneNames"));
-    toneNames_->setPlaceholderText(toQString(texts::exportToneNamesHint));
+    // Empty, the box stands for the names the Guangyun gives, where it gives any.
+    toneNames_->setPlaceholderText(defaultToneNames_.empty() ? toQString(texts::exportToneNamesHint)
+                                                             : toQString(defaultToneNames_));
     cells_ = choices("ExportCells", texts::exportCellsItems, this);
     byNucleus_ = new QCheckBox(toQString(texts::exportByNucleusLabel), this);
     byNucleus_->setObjectName(QStringLiteral("ExportByNucleus"));
@@ -384,6 +386,8 @@ publish::PublishOptions ExportDialog::options() const
     if (region_->currentIndex() > 0)
         o.region = static_cast<publish::HanRegion>(region_->currentIndex() - 1);
     o.toneNames = toText(toneNames_->text().trimmed());
+    if (o.toneNames.empty())
+        o.toneNames = defaultToneNames_;
     o.cells = static_cast<publish::CombinationCells>(cells_->currentIndex());
     o.finalsByNucleus = byNucleus_->isChecked();
     return o;

@@ -27,8 +27,10 @@ public:
     // Over a copy of the tab's results (sharing their records), which must hold a sort or the
     // tables' records and orders; currentMode is the key order the tab's mode box shows now,
     // named beside the one the sort used when they differ.
+    // defaultToneNames: the 调类 names the documents take while the tone-names box is empty
+    // (those the Guangyun gives the tab's tones, or none).
     ExportDialog(TabResults results, int currentMode, FileChooser &files, MessageSink &messages,
-                 QWidget *parent = nullptr);
+                 QWidget *parent = nullptr, engine::Text defaultToneNames = {});
 
     // The options as the controls set them.
     publish::PublishOptions options() const;
@@ -52,6 +54,7 @@ private:
 
     TabResults results_;
     int currentMode_;
+    engine::Text defaultToneNames_;
     FileChooser &files_;
     MessageSink &messages_;
     QLabel *source_ = nullptr;

@@ -18,6 +18,7 @@
 #include "check/reflexexceptions.h"
 #include "check/severalreadings.h"
 #include "engine/texts.h"
+#include "history/toneorder.h"
 #include "ui/abouttab.h"
 #include "ui/checkdialog.h"
 #include "ui/comparisondialog.h"
@@ -346,6 +347,16 @@ void MainWindow::checkData()
             engine::readOrderLists(orders, boxTexts[0], boxTexts[1], boxTexts[2], {});
             check::CheckOptions options;
             options.marks = true;  // the dialog's switch shows them
+            // The positions that the load's 地位 field gives or the user picked: two entries of a
+            // 多音字 read alike are no duplicate.
+            std::vector<engine::Text> positions;
+            if (data.book && !picks.empty()) {
+                positions.resize(table.size());
+                for (const auto &[record, position] : picks)
+                    if (record < positions.size())
+                        positions[record] = engine::decimal(position);
+                options.positions = &positions;
+            }
             std::pair<std::vector<check::Finding>, CheckExtras> out;
             out.first = check::checkData(table, orders, options);
             out.second.readings = check::severalReadings(table);
@@ -401,7 +412,17 @@ void MainWindow::exportDocument()
         return;
     }
     try {
-        auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this);
+        // The 调类 names the documents take unless the user gives their own: those of the
+        // tab's tones, where its records are the ones loaded and the Guangyun places them.
+        engine::Text toneNames;
+        const engine::OrderLists *orders = results.tableOrders();
+        if (orders && results.records &&
+            results.records->sharedStore() == state_.table.sharedStore())
+            if (const history::Matching *matching = ordersMatching())
+                toneNames =
+                    history::toneCategoryNames(*results.records, orders->toneOrder, *matching);
+        auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this,
+                                        std::move(toneNames));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::bad_alloc &) {

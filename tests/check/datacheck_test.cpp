@@ -538,6 +538,34 @@ TEST(DuplicateGroup, OneFindingPerReading)
     EXPECT_EQ(linesOf(findings, t, "duplicate").front(), "duplicate\t1\t" + others);
 }
 
+// A survey list's rows of one 多音字 heard alike are two positions, not one reading entered
+// twice; the same position twice is.
+TEST(DuplicatePositions, ReadingsAtTwoPositionsAreNoDuplicate)
+{
+    const auto t = tableOf({{"1", "不", "p", "ɐt", "5"},
+                            {"2", "不", "p", "ɐt", "5"},
+                            {"3", "不", "p", "ɐt", "5"},
+                            {"4", "一", "j", "ɐt", "5"},
+                            {"5", "一", "j", "ɐt", "5"}});
+    const struct {
+        const char *name;
+        std::vector<Text> positions;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"TwoPositions",
+         {u"幫三C尤上", u"幫三C文入", u"幫三C尤上", u"影開三A真入", u"影開三A真入"},
+         {"duplicate\t1\t3", "duplicate\t4\t5"}},
+        {"NoneGiven", {u"", u"", u"", u"", u""}, {"duplicate\t1\t2,3", "duplicate\t4\t5"}},
+        {"OneGiven", {u"幫三C尤上", u"", u"", u"", u""}, {"duplicate\t2\t3", "duplicate\t4\t5"}},
+    };
+    for (const auto &c : cases) {
+        CheckOptions options;
+        options.positions = &c.positions;
+        EXPECT_EQ(linesOf(checkData(t, allValuesListed(t), options), t, "duplicate"), c.expected)
+            << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Duplicate, ::testing::ValuesIn(duplicateCases),
                          [](const auto &info) { return std::string(info.param.name); });
 

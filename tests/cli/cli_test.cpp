@@ -660,6 +660,47 @@ TEST_F(Cli, BuiltInTonesByCategoryWhereTheGuangyunIsAtHand)
     EXPECT_EQ(without[1], withBook[1]);
 }
 
+// The 声调表 names each tone by its 调类 where the Guangyun lies beside the program and no
+// --tone-names is given; the user's own names win, and without the Guangyun there is no column.
+TEST_F(Cli, ToneTableNamesTheCategoriesTheGuangyunGives)
+{
+    const std::filesystem::path build = test::buildDir();
+    for (const char *file : {"fangyan.mdb", "guangyun.tsv"})
+        if (!std::filesystem::exists(build / file))
+            GTEST_SKIP() << file << " has not been built in " << build;
+    std::filesystem::copy_file(build / "fangyan.mdb", dir_ / "fangyan.mdb");
+    const auto toneRow = [this](const std::string &dir, std::vector<std::string> extra) {
+        const std::string out = tsv("tones.txt");
+        std::vector<std::string> args = {"--builtin", "--tones",  "55 21 5", "export", "--what",
+                                         "inventory", "--format", "txt",     "--out",  out};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::ostringstream o, e;
+        EXPECT_EQ(cli::run(args, o, e, dir), exitDone) << e.str();
+        const std::string text = test::readFile(out);
+        const std::size_t at = text.find("\t声调\t字数");
+        return at == std::string::npos ? std::string()
+                                       : text.substr(0, at).substr(text.rfind('\n', at) + 1);
+    };
+    const struct {
+        std::string dir;
+        std::vector<std::string> extra;
+        std::string head;  // what stands before the tone column's head
+    } cases[] = {
+        {build.string(), {}, "调类"},
+        {build.string(), {"--tone-names", "一 二 三"}, "调类"},
+        {dir_.path().string(), {}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(toneRow(c.dir, c.extra), c.head) << c.dir;
+    // And the rows name them: 55 阴平, 21 阳平, 5 阴入; the user's names where given.
+    toneRow(build.string(), {});
+    const std::string named = test::readFile(tsv("tones.txt"));
+    for (const char *row : {"阴平\t55\t", "阳平\t21\t", "阴入\t5\t"})
+        EXPECT_NE(named.find(row), std::string::npos) << row;
+    toneRow(build.string(), {"--tone-names", "一 二 三"});
+    EXPECT_NE(test::readFile(tsv("tones.txt")).find("二\t21\t"), std::string::npos);
+}
+
 // On the built-in data: the lines of every command equal what the engine's tables give, and the
 // conventional orders printed are read back by step 3 as the same lists.
 TEST_F(Cli, BuiltInDataTablesAndOrdersFeedBack)

@@ -79,6 +79,28 @@ TEST_F(McCli, ExplicitFieldInEitherNotation)
     EXPECT_NE(r.err, "");
 }
 
+// With the position field named, check takes the rows of one 多音字 heard alike for the two
+// positions they are (a filled-in survey list), and the same position twice for a duplicate.
+TEST_F(McCli, CheckKeepsTwoPositionsOfAReadingApart)
+{
+    writeFile(dir_ / "p.tsv", "ID\tzimu\tsheng\tyun\tdiao\tmc\n1\t重\tts\toŋ\t22\t澄三鍾上\n"
+                              "2\t重\tts\toŋ\t22\t澄三鍾平\n3\t重\tts\toŋ\t22\t澄三鍾上\n");
+    const auto duplicates = [](const std::string &out) {
+        std::string found;
+        for (std::size_t at = 0; (at = out.find("duplicate\t", at)) != std::string::npos;) {
+            const std::size_t end = out.find('\n', at);
+            found += out.substr(at, end - at + 1);
+            at = end;
+        }
+        return found;
+    };
+    Result r = run({"--tsv", path("p.tsv"), "--mc-field", "mc", "check"});
+    ASSERT_EQ(r.status, exitDone) << r.err;
+    EXPECT_EQ(duplicates(r.out), "duplicate\t1\t3\n");
+    r = run({"--tsv", path("p.tsv"), "check"});
+    EXPECT_EQ(duplicates(r.out), "duplicate\t1\t2,3\n");
+}
+
 TEST_F(McCli, TablesForwardAndReversed)
 {
     Result r = run(with({"mc-table", "--what", "tones"}));

@@ -3,6 +3,7 @@
 // placed by its own position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -100,6 +101,12 @@ TEST_F(SurveyCli, UsageErrors)
         const Result r = run(args);
         EXPECT_EQ(r.status, exitUsage) << args[1] << ' ' << args[2];
         EXPECT_EQ(r.out, "");
+        // In English, as every usage error is: what is wrong, then the usage.
+        const std::string said = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(said.rfind("usage error: ", 0), 0u) << said;
+        EXPECT_TRUE(std::all_of(said.begin(), said.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) << said;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 

@@ -1,10 +1,19 @@
 // The survey list's files: the printed grid's layout, and every format read back by a reader
 // this project did not write (python-docx, odfpy, openpyxl, poppler).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "history/surveylist.h"
 #include "publish/surveydocument.h"
 #include "publish/surveytexts.h"
+#include "publish/texts.h"
 #include "publishsupport.h"
 #include "support/mcfixture.h"
 
@@ -161,6 +170,122 @@ TEST(SurveyDocument, EmptyListIsRefused)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, Text(texts::surveyNothing));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.xlsx"));
+}
+
+std::vector<std::string> entries(const std::filesystem::path &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// TMPDIR for the life of a test, then as it was.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::filesystem::path &folder)
+    {
+        if (const char *was = std::getenv("TMPDIR"))
+            previous_ = was;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolder()
+    {
+        if (previous_)
+            ::setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// The workbook is made beside its target: a missing temporary folder does not stop it, a
+// file-size limit is a failed write that says so and leaves nothing, and an interrupt, a
+// termination request or a hang-up leaves no file but the target either.
+TEST(SurveyWorkbook, NeedsNoTemporaryFolder)
+{
+    test::TempDir dir;
+    const TemporaryFolder missing(dir / "absent");
+    const WriteResult r = writeSurveyList(miniList(), SurveyFormat::Xlsx, dir / "x.xlsx", {});
+    EXPECT_TRUE(r.ok) << engine::toUtf8(r.message);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"x.xlsx"});
+}
+
+TEST(SurveyWorkbook, PastAFileSizeLimitFailsAndLeavesNothing)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_directories(dir / "tmp");
+    const std::filesystem::path target = dir / "out" / "x.xlsx";
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        const rlimit cap{2048, 2048};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        const WriteResult r = writeSurveyList(miniList(), SurveyFormat::Xlsx, target, {});
+        const std::string said = engine::toUtf8(r.message);
+        [[maybe_unused]] const auto n = ::write(pipeEnds[1], said.data(), said.size());
+        ::_exit(r.ok ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        said.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, engine::toUtf8(texts::exportCannotWrite) + target.string() + "\n" +
+                        engine::toUtf8(texts::writeCauseFileSize));
+    EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(entries(dir / "tmp"), std::vector<std::string>{});
+}
+
+TEST(SurveyWorkbook, ASignalLeavesNoFileBehind)
+{
+    // The whole book, so that each write lasts long enough to be caught in the middle.
+    const auto book = std::make_shared<const history::Guangyun>(
+        history::Guangyun::fromText(test::readFile(test::sourceDir() / "data" / "guangyun.tsv")));
+    const history::SurveyList list =
+        history::surveyList(book, history::Variants(), history::bookCharacters(*book));
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        test::TempDir dir;
+        std::filesystem::create_directories(dir / "out");
+        std::filesystem::create_directories(dir / "tmp");
+        const std::filesystem::path target = dir / "out" / "x.xlsx";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            for (;;)
+                writeSurveyList(list, SurveyFormat::Xlsx, target, {});
+        }
+        bool seen = false;
+        for (int tries = 0; tries < 60000 && !seen; ++tries) {
+            for (const char *folder : {"out", "tmp"})
+                for (const std::string &name : entries(dir / folder))
+                    seen = seen || name != "x.xlsx";
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        ::kill(child, sig);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(seen) << "no temporary file was seen";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ' ' << status;
+        for (const char *folder : {"out", "tmp"})
+            for (const std::string &name : entries(dir / folder))
+                EXPECT_EQ(name, "x.xlsx") << sig << ' ' << folder;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <sstream>
+
 #include "check/texts.h"
 #include "support/mcfixture.h"
 #include "ui/checkdialog.h"

@@ -61,6 +61,8 @@ TEST_P(WindowExport, SavedTextIsTheCommandLinesExport)
     std::string why;
     if (!openBuiltIn(h.builtIn, BuiltInSource::Database, why))
         GTEST_SKIP() << why;
+    // The Guangyun as the command line finds it beside itself: both name the tones alike.
+    h.window->setMiddleChineseDir(QString::fromStdString(buildDir().string()));
     QSettings().clear();
 
     h.find<QComboBox>("PXSYDcbbox")->setCurrentIndex(c.mode);
