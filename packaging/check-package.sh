@@ -47,14 +47,43 @@ for page in "$share"/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
-# Every option and command of the usage is in the manual page.
+# Every command, option and option value of the usage is in the manual page. The usage's lines
+# go by the command they belong to: EXPORT's to export, SURVEY's to survey-list, each of
+# COMMAND's " | "-parted pieces to the command it starts with, the rest to none (-).
 LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/man1/tongyin-cli.1.gz" 2>/dev/null | col -b > "$work/tongyin-cli.txt"
 usage=$("$build/tongyin-cli" --help)
-commands=$(sed -n '/^COMMAND/,/^OPTIONS/{/^OPTIONS/!p}' <<<"$usage" | grep -o '\b[a-z]\{4,\}\b')
-for word in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage") $commands; do
+by_command=$(awk '
+  /^[A-Z]+ / { section = $1 }
+  section == "EXPORT" { print "export\t" $0; next }
+  section == "SURVEY" { print "survey-list\t" $0; next }
+  section == "COMMAND" {
+    line = $0; sub(/^COMMAND/, "", line)
+    n = split(line, pieces, / [|] /)
+    for (i = 1; i <= n; i++) {
+      piece = pieces[i]; sub(/^ +/, "", piece); split(piece, w, " ")
+      if (w[1] ~ /^[a-z]/) command = w[1]
+      print command "\t" piece
+    }
+    next
+  }
+  { print "-\t" $0 }' <<<"$usage")
+commands=$(cut -f1 <<<"$by_command" | grep -vx -- - | sort -u)
+options=$(grep -o -- '--[a-z][a-z0-9-]*' <<<"$usage" | sort -u)
+# COMMAND --option a|b|c, one a line (values in lower case or digits: not FILE or N|LABEL).
+values=$(while IFS=$'\t' read -r command text; do
+           grep -oE -- '--[a-z][a-z0-9-]* [a-z0-9][^] |[()]*([|][^] |[()]+)+' <<<"$text" |
+             sed "s/^/$command /" || true
+         done <<<"$by_command" | sort -u)
+[ "$(wc -w <<<"$commands")" -ge 10 ] || fail "the usage's commands were not found"
+[ -n "$values" ] || fail "the usage's option values were not found"
+for word in $options $commands; do
   grep -qw -- "$word" "$work/tongyin-cli.txt" || fail "tongyin-cli(1) does not name $word"
 done
-[ "$(wc -w <<<"$commands")" -ge 10 ] || fail "the usage's commands were not found"
+while read -r command option list; do
+  for value in ${list//|/ }; do
+    grep -qF -- "$value" "$work/tongyin-cli.txt" || fail "tongyin-cli(1) does not name $value ($option)"
+  done
+done <<<"$values"
 
 echo "package check: bash completion"
 bash -n "$share/bash-completion/completions/tongyin-cli"
@@ -69,14 +98,20 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   [ "$(complete_line tongyin-cli --builtin export --format p)" = pdf ] || fail "completion of --format"
   complete_line tongyin-cli --builtin ver | grep -qx vertical || fail "completion of a command"
   complete_line tongyin-cli --builtin export --no | grep -qx -- --no-marks || fail "completion of an export option"
-  # Every command and option of the usage is offered (the export options after export, and
-  # --conventional after orders).
-  offered=$(complete_line tongyin-cli --builtin ''; complete_line tongyin-cli --builtin export -;
-            complete_line tongyin-cli --builtin orders -)
-  for word in $(grep -o -- '--[a-z][a-z-]*' <<<"$usage") $commands; do
-    [ "$word" = conventional ] && continue
+  # Every command and option of the usage is offered (each command's own after it), and
+  # every value of an option after it, with the command it belongs to.
+  offered=$(complete_line tongyin-cli --builtin ''
+            for command in $commands; do complete_line tongyin-cli --builtin "$command" -; done)
+  for word in $options $commands; do
     grep -qx -- "$word" <<<"$offered" || fail "the completion does not offer $word"
   done
+  while read -r command option list; do
+    [ "$command" = - ] && command=
+    offered=$(complete_line tongyin-cli --builtin $command "$option" '')
+    for value in ${list//|/ }; do
+      grep -qxF -- "$value" <<<"$offered" || fail "the completion does not offer $value after ${command:+$command }$option"
+    done
+  done <<<"$values"
 fi
 
 echo "package check: the unpacked tongyin-cli"
