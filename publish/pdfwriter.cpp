@@ -371,25 +371,57 @@ private:
                 }
             }
             if (!glyphs.empty()) {
-                cairo_set_scaled_font(
-                    cr_, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
                 if (outlines) {
+                    flushText();
+                    cairo_set_scaled_font(cr_, pango_cairo_font_get_scaled_font(
+                                                   PANGO_CAIRO_FONT(item->analysis.font)));
                     cairo_glyph_path(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
                     cairo_fill(cr_);
                 } else {
                     int bytes = 0;
                     for (const cairo_text_cluster_t &c : clusters)
                         bytes += c.num_bytes;
-                    cairo_show_text_glyphs(cr_, text + item->offset, bytes, glyphs.data(),
-                                           static_cast<int>(glyphs.size()), clusters.data(),
-                                           static_cast<int>(clusters.size()),
-                                           cairo_text_cluster_flags_t(0));
+                    showText(
+                        pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)),
+                        text + item->offset, bytes, glyphs, clusters);
                 }
             }
             if (span && span->run->underline != Underline::None)
                 drawUnderline(run, runX, gx, y, span->run->underline);
             runX = gx;
         }
+    }
+
+    // Text in one face shown by successive lines goes to the page as one piece, drawn when
+    // anything else is drawn: each piece costs the surface as much again when the page is
+    // written out.
+    void showText(cairo_scaled_font_t *font, const char *text, int bytes,
+                  const std::vector<cairo_glyph_t> &glyphs,
+                  const std::vector<cairo_text_cluster_t> &clusters)
+    {
+        if (font != textFont_ || clusters.empty())
+            flushText();
+        textFont_ = font;
+        textBytes_.append(text, static_cast<std::size_t>(bytes));
+        textGlyphs_.insert(textGlyphs_.end(), glyphs.begin(), glyphs.end());
+        textClusters_.insert(textClusters_.end(), clusters.begin(), clusters.end());
+        if (clusters.empty())
+            flushText();
+    }
+
+    void flushText()
+    {
+        if (!textGlyphs_.empty()) {
+            cairo_set_scaled_font(cr_, textFont_);
+            cairo_show_text_glyphs(cr_, textBytes_.data(), static_cast<int>(textBytes_.size()),
+                                   textGlyphs_.data(), static_cast<int>(textGlyphs_.size()),
+                                   textClusters_.data(), static_cast<int>(textClusters_.size()),
+                                   cairo_text_cluster_flags_t(0));
+        }
+        textFont_ = nullptr;
+        textBytes_.clear();
+        textGlyphs_.clear();
+        textClusters_.clear();
     }
 
     // The space of a font (its first glyph where it has none).
@@ -413,6 +445,7 @@ private:
     void drawUnderline(const PangoGlyphItem *run, double from, double to, double baseline,
                        Underline kind)
     {
+        flushText();
         PangoRectangle ink;
         pango_glyph_string_extents(run->glyphs, run->item->analysis.font, &ink, nullptr);
         const double inkBottom = std::max(0.0, (ink.y + ink.height) / double(PANGO_SCALE));
@@ -432,6 +465,7 @@ private:
     void placeholder(double x, double baseline, double advance, double points, char32_t c,
                      bool outlines)
     {
+        flushText();
         if (!outlines && seen_.insert(c).second)
             uncovered.push_back(c);
         const double h = points * 0.88;
@@ -474,6 +508,7 @@ private:
 
     void strokeRules()
     {
+        flushText();
         if (rules_.empty())
             return;
         cairo_set_line_width(cr_, ruleWidth);
@@ -511,6 +546,7 @@ private:
             rule(left_, ruleY, right_, ruleY);
         }
         pageHead_ = nullptr;
+        flushText();
         strokeRules();
         cairo_show_page(cr_);
         y_ = top_;
@@ -1009,6 +1045,7 @@ private:
             if (!stamp.drawing) {
                 const cairo_rectangle_t page{0, 0, width_, height_};
                 stamp.drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page);
+                flushText();
                 cairo_t *onPage = cr_;
                 cr_ = cairo_create(stamp.drawing);
                 const std::size_t rulesBefore = rules_.size();
@@ -1019,6 +1056,7 @@ private:
                                    rules_.end());
                 rules_.resize(rulesBefore);
                 std::erase_if(uprights_, [&](std::size_t i) { return i >= rulesBefore; });
+                flushText();
                 cairo_destroy(cr_);
                 cr_ = onPage;
                 y_ = stamp.top;
@@ -1028,6 +1066,7 @@ private:
                 drawContinuation();
                 return;
             }
+            flushText();
             cairo_set_source_surface(cr_, stamp.drawing, 0, 0);
             cairo_paint(cr_);
             cairo_set_source_rgb(cr_, 0, 0, 0);
@@ -1094,6 +1133,10 @@ private:
     double spaceWidth_ = -1;
     std::map<int, std::vector<double>> groupWidths_;
     std::map<PangoFont *, PangoGlyph> blanks_;
+    cairo_scaled_font_t *textFont_ = nullptr;
+    std::string textBytes_;
+    std::vector<cairo_glyph_t> textGlyphs_;
+    std::vector<cairo_text_cluster_t> textClusters_;
     std::vector<std::unordered_map<std::string, std::shared_ptr<const LaidCell>>> cellCache_;
     struct Segment {
         double x0, y0, x1, y1;
