@@ -28,8 +28,6 @@ RenderResult failed(Format format)
     return r;
 }
 
-namespace {
-
 void appendUtf8(std::string &out, char32_t c)
 {
     if (c < 0x80) {
@@ -48,6 +46,8 @@ void appendUtf8(std::string &out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
 
 void appendEscapedCodePoint(std::string &out, char32_t c)
 {

@@ -325,13 +325,11 @@ void MainWindow::checkData()
     const WorkflowPanel &panel = *panels_[page >= 0 && page < 3 ? page : 0];
     const auto boxes = panel.textBoxes();
     const engine::Text boxTexts[] = {boxText(*boxes[0]), boxText(*boxes[1]), boxText(*boxes[2])};
-    const QString dir =
-        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
     // Nothing may leave a handler through the event loop; the check over a huge table may run
     // out of memory.
     try {
         StepProgress progress(this, toQString(texts::checkProgressLabel));
-        const std::string dataDir = QFile::encodeName(dir).toStdString();
+        const std::string dataDir = middleChineseFolder();
         const history::MiddleChineseData data =
             progress.await([&dataDir] { return history::middleChineseData(dataDir); });
         // The records are placed as the 古今对照 dialog places them: by the load's 地位 field
@@ -443,10 +441,7 @@ void MainWindow::compareWithMiddleChinese()
         messages_.show(texts::comparisonNeedsOrders);
         return;
     }
-    const QString dir =
-        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
-    const history::MiddleChineseData data =
-        history::middleChineseData(QFile::encodeName(dir).toStdString());
+    const history::MiddleChineseData data = history::middleChineseData(middleChineseFolder());
     if (!data.book) {
         messages_.show(texts::comparisonNoBook, data.why);
         return;
@@ -463,6 +458,13 @@ void MainWindow::compareWithMiddleChinese()
     } catch (const std::exception &) {
         messages_.show(texts::unexpectedFailure);
     }
+}
+
+std::string MainWindow::middleChineseFolder() const
+{
+    const QString dir =
+        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
+    return QFile::encodeName(dir).toStdString();
 }
 
 void MainWindow::keepPicksForLoad()
@@ -504,9 +506,7 @@ void MainWindow::takePositionField(std::shared_ptr<const history::Guangyun> book
 
 void MainWindow::makeSurveyList()
 {
-    const QString dir =
-        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
-    const std::string dataDir = QFile::encodeName(dir).toStdString();
+    const std::string dataDir = middleChineseFolder();
     const history::MiddleChineseData data = history::middleChineseData(dataDir);
     if (!data.book) {
         messages_.show(texts::surveyNoBook, data.why);
@@ -563,10 +563,7 @@ const history::Matching *MainWindow::ordersMatching()
 {
     if (state_.table.size() == 0)
         return nullptr;
-    const QString dir =
-        middleChineseDir_.isNull() ? QCoreApplication::applicationDirPath() : middleChineseDir_;
-    const history::MiddleChineseData data =
-        history::middleChineseData(QFile::encodeName(dir).toStdString());
+    const history::MiddleChineseData data = history::middleChineseData(middleChineseFolder());
     if (!data.book)
         return nullptr;
     const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
@@ -574,10 +571,7 @@ const history::Matching *MainWindow::ordersMatching()
         return !w.owner_before(store) && !store.owner_before(w);
     };
     // The picks as 古今对照… keeps them: for the loaded records, with their 地位 field.
-    if (!same(picksFor_)) {
-        picks_.clear();
-        picksFor_ = store;
-    }
+    keepPicksForLoad();
     takePositionField(data.book);
     if (ordersMatching_ && ordersMatching_->book == data.book && same(ordersMatchedFor_) &&
         ordersMatchedPicks_ == picks_)

@@ -110,6 +110,8 @@ private:
     void enableOrderItems();
     // The picks dropped when the records they were made for are no longer the loaded ones.
     void keepPicksForLoad();
+    // The folder the Guangyun is looked for from: the program's, unless a test set another.
+    std::string middleChineseFolder() const;
     // The loaded table's position field (headed 地位), when it has one, taken into the picks.
     void takePositionField(std::shared_ptr<const history::Guangyun> book);
     // The loaded records matched to the Guangyun, with the session's picks, for the tones'
