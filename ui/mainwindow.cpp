@@ -1,5 +1,7 @@
 #include "ui/mainwindow.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -39,6 +41,21 @@
 namespace tongyin::ui {
 
 namespace {
+
+// Opens the dialog that `make` builds, deleted when closed. Nothing may leave a handler through
+// the event loop: a dialog that cannot be built (memory, a library's failure) is told instead.
+void openDialog(MessageSink &messages, const std::function<QDialog *()> &make)
+{
+    try {
+        QDialog *dialog = make();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } catch (const std::bad_alloc &) {
+        messages.show(texts::outOfMemory);
+    } catch (const std::exception &) {
+        messages.show(texts::unexpectedFailure);
+    }
+}
 
 const QColor windowColour(225, 238, 225);
 
@@ -409,7 +426,7 @@ void MainWindow::exportDocument()
         messages_.show(texts::exportNeedsSort, texts::exportNeedsSortDetails);
         return;
     }
-    try {
+    openDialog(messages_, [&]() -> QDialog * {
         // The 调类 names the documents take unless the user gives their own: those of the
         // tab's tones, where its records are the ones loaded and the Guangyun places them.
         engine::Text toneNames;
@@ -421,13 +438,8 @@ void MainWindow::exportDocument()
                     history::toneCategoryNames(*results.records, orders->toneOrder, *matching);
         auto *dialog = new ExportDialog(results, panel.sortModeIndex(), files_, messages_, this,
                                         std::move(toneNames));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    } catch (const std::bad_alloc &) {
-        messages_.show(texts::outOfMemory);
-    } catch (const std::exception &) {
-        messages_.show(texts::unexpectedFailure);
-    }
+        return dialog;
+    });
 }
 
 void MainWindow::compareWithMiddleChinese()
@@ -448,16 +460,11 @@ void MainWindow::compareWithMiddleChinese()
     }
     keepPicksForLoad();
     takePositionField(data.book);
-    try {
+    openDialog(messages_, [&]() -> QDialog * {
         auto *dialog = new ComparisonDialog(state_.table, state_.orders, data.book, data.variants,
                                             picks_, files_, messages_, this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    } catch (const std::bad_alloc &) {
-        messages_.show(texts::outOfMemory);
-    } catch (const std::exception &) {
-        messages_.show(texts::unexpectedFailure);
-    }
+        return dialog;
+    });
 }
 
 std::string MainWindow::middleChineseFolder() const
@@ -514,16 +521,11 @@ void MainWindow::makeSurveyList()
     }
     keepPicksForLoad();
     takePositionField(data.book);
-    try {
+    openDialog(messages_, [&]() -> QDialog * {
         auto *dialog = new SurveyDialog(state_.table, data.book, data.variants, dataDir, picks_,
                                         files_, messages_, this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    } catch (const std::bad_alloc &) {
-        messages_.show(texts::outOfMemory);
-    } catch (const std::exception &) {
-        messages_.show(texts::unexpectedFailure);
-    }
+        return dialog;
+    });
 }
 
 std::optional<MainWindow::OrderBox> MainWindow::focusedOrderBox() const
