@@ -22,6 +22,10 @@ using ByteSink = std::function<bool(const char *data, std::size_t size)>;
 // however long the document; bytes stays empty. Fails (texts::exportRenderFailed) when sink
 // refuses bytes or the surface runs into trouble.
 RenderResult writePdf(const Document &doc, const ByteSink &sink);
+// Where each line of runs set in the document's body size in lines of widthPt begins (byte
+// offsets into their UTF-8 text): as the PDF writer breaks them, or (byPango) as a Pango layout
+// of that width does.
+std::vector<int> pdfLineStarts(const Document &doc, const Runs &runs, double widthPt, bool byPango);
 RenderResult renderHtml(const Document &doc);
 RenderResult renderXlsx(const Document &doc);
 // A workbook is written beside target by its library, then renamed over it, as writeDocument

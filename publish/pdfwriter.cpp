@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,10 +87,57 @@ struct LayoutDeleter {
     void operator()(PangoLayout *l) const { g_object_unref(l); }
 };
 
-// Runs laid out in one width: the Pango layout and the runs' styles over its text.
+// Text itemized and shaped by Pango without one of its layouts. A layout asks the fonts for the
+// extents of every glyph while it sets its lines, and each of those costs a glyph load once the
+// fonts' glyph cache has let the glyph go (a document of tens of thousands of characters); the
+// shaping alone asks for none. Its lines are broken here (see wrappedLines).
+struct Shaped {
+    std::string text;
+    std::vector<PangoLogAttr> attrs;  // one for each character and one after the last
+    GSList *runs = nullptr;           // its PangoGlyphItems, in text order
+
+    Shaped() = default;
+    Shaped(const Shaped &) = delete;
+    Shaped &operator=(const Shaped &) = delete;
+    ~Shaped()
+    {
+        g_slist_free_full(
+            runs, [](gpointer run) { pango_glyph_item_free(static_cast<PangoGlyphItem *>(run)); });
+    }
+};
+
+// Runs set for the page: a Pango layout, or a shaped text that is one unbroken line; and the
+// runs' styles over its text.
 struct Laid {
     std::unique_ptr<PangoLayout, LayoutDeleter> layout;
+    std::unique_ptr<Shaped> shaped;
     std::vector<Span> spans;
+
+    const char *text() const
+    {
+        return shaped ? shaped->text.c_str() : pango_layout_get_text(layout.get());
+    }
+    const PangoLogAttr *logAttrs(int &count) const
+    {
+        if (shaped) {
+            count = static_cast<int>(shaped->attrs.size());
+            return shaped->attrs.data();
+        }
+        return pango_layout_get_log_attrs_readonly(layout.get(), &count);
+    }
+    // Each line's runs, where its text starts and ends, and Pango's line where there is one.
+    template <typename F> void forEachLine(F &&f) const
+    {
+        if (shaped) {
+            f(shaped->runs, 0, static_cast<int>(shaped->text.size()),
+              static_cast<PangoLayoutLine *>(nullptr));
+            return;
+        }
+        for (GSList *l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next) {
+            auto *line = static_cast<PangoLayoutLine *>(l->data);
+            f(line->runs, line->start_index, line->start_index + line->length, line);
+        }
+    }
 
     const Span *spanAt(int offset) const
     {
@@ -100,6 +148,7 @@ struct Laid {
         --it;
         return offset < it->end ? &*it : nullptr;
     }
+    // The size of a layout.
     double height() const
     {
         int w = 0, h = 0;
@@ -112,15 +161,35 @@ struct Laid {
         pango_layout_get_size(layout.get(), &w, &h);
         return w / double(PANGO_SCALE);
     }
+    // The width of unwrapped text (its widest line) from its glyphs' advances alone: what
+    // width() gives an unwrapped layout, without asking the fonts for each glyph's extents.
+    double advanceWidth() const
+    {
+        int widest = 0;
+        forEachLine([&](GSList *runs, int, int, PangoLayoutLine *) {
+            int w = 0;
+            for (GSList *r = runs; r; r = r->next) {
+                const PangoGlyphString *gs = static_cast<const PangoGlyphItem *>(r->data)->glyphs;
+                for (int i = 0; i < gs->num_glyphs; ++i)
+                    w += gs->glyphs[i].geometry.width;
+            }
+            widest = std::max(widest, w);
+        });
+        return widest / double(PANGO_SCALE);
+    }
 };
 
-// One line of a layout: where it lies in the layout (top and baseline, from the layout's top).
+// One line of a layout: where it lies in the layout (top and baseline, from the layout's top),
+// and the stretch of the layout's text it shows. A line broken here shows a part of one of
+// Pango's lines; a line of Pango's own shows all of it.
 struct LineBox {
-    PangoLayoutLine *line;
+    GSList *runs;  // the runs of the line it is or is a part of
     double top;
     double bottom;
     double baseline;
     double x;  // the line's left edge within the layout (alignment)
+    int from = 0;
+    int to = std::numeric_limits<int>::max();
 };
 
 std::vector<LineBox> lineBoxes(const Laid &laid)
@@ -132,12 +201,166 @@ std::vector<LineBox> lineBoxes(const Laid &laid)
         pango_layout_iter_get_line_yrange(it, &y0, &y1);
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        out.push_back({pango_layout_iter_get_line_readonly(it), y0 / double(PANGO_SCALE),
-                       y1 / double(PANGO_SCALE),
+        PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
+        out.push_back({line->runs, y0 / double(PANGO_SCALE), y1 / double(PANGO_SCALE),
                        pango_layout_iter_get_baseline(it) / double(PANGO_SCALE),
-                       logical.x / double(PANGO_SCALE)});
+                       logical.x / double(PANGO_SCALE), line->start_index,
+                       line->start_index + line->length});
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
+    return out;
+}
+
+// Fonts' logical extents as Pango gives each of their glyphs (the font's ascent and descent),
+// asked once for each font rather than for each glyph. The fonts are held while remembered.
+class FontExtents {
+public:
+    FontExtents() = default;
+    FontExtents(const FontExtents &) = delete;
+    FontExtents &operator=(const FontExtents &) = delete;
+    ~FontExtents() { clear(); }
+    void clear()
+    {
+        for (auto &[font, extents] : known_)
+            g_object_unref(font);
+        known_.clear();
+    }
+    PangoRectangle of(PangoFont *font)
+    {
+        auto it = known_.find(font);
+        if (it == known_.end()) {
+            PangoRectangle logical{};
+            pango_font_get_glyph_extents(font, PANGO_GLYPH_EMPTY, nullptr, &logical);
+            it = known_.emplace(PANGO_FONT(g_object_ref(font)), logical).first;
+        }
+        return it->second;
+    }
+
+private:
+    std::map<PangoFont *, PangoRectangle> known_;
+};
+
+// Unwrapped text (shaped, or a layout's lines) broken into left-aligned lines of width as a
+// Pango layout breaks them (at the last place in each line where the text allows a line break;
+// a piece wider than the width between two characters), from the one shaping of its text: a
+// layout shapes the rest of a paragraph again for each line it breaks, which grows with the
+// square of a long cell's length. Empty where this does not apply (text set right to left): the
+// caller lays the text out wrapped instead.
+std::vector<LineBox> wrappedLines(const Laid &laid, double width, FontExtents &fonts)
+{
+    const char *text = laid.text();
+    int attrCount = 0;
+    const PangoLogAttr *attrs = laid.logAttrs(attrCount);
+    struct Cluster {
+        int byte;  // where its text starts
+        double width;
+        bool wordBreak, charBreak, white;  // a break allowed before it; it is a space
+        const PangoGlyphItem *run;
+        int glyph, glyphs;  // its glyphs in the run's
+        bool unknown;       // one of them is a glyph the font lacks
+    };
+    std::vector<Cluster> clusters;
+    std::vector<LineBox> out;
+    const char *at = text;
+    int index = 0;  // the character at `at`
+    double top = 0;
+    bool applies = true;
+    laid.forEachLine([&](GSList *runs, int lineStart, int lineEnd, PangoLayoutLine *line) {
+        if (!applies)
+            return;
+        clusters.clear();
+        for (GSList *r = runs; r; r = r->next) {
+            const auto *run = static_cast<const PangoGlyphItem *>(r->data);
+            if (run->item->analysis.level % 2 != 0) {
+                applies = false;
+                return;
+            }
+            const PangoGlyphString *gs = run->glyphs;
+            for (int i = 0; i < gs->num_glyphs; ++i) {
+                const int byte = run->item->offset + gs->log_clusters[i];
+                if (i == 0 || gs->log_clusters[i] != gs->log_clusters[i - 1]) {
+                    if (text + byte < at) {
+                        applies = false;
+                        return;
+                    }
+                    for (; at < text + byte; at = g_utf8_next_char(at))
+                        ++index;
+                    const bool known = index < attrCount;
+                    clusters.push_back({byte, 0, known && attrs[index].is_line_break,
+                                        known && attrs[index].is_char_break,
+                                        known && attrs[index].is_white, run, i, 0, false});
+                }
+                clusters.back().width += gs->glyphs[i].geometry.width / double(PANGO_SCALE);
+                ++clusters.back().glyphs;
+                if (gs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+                    clusters.back().unknown = true;
+            }
+        }
+        // Greedy, as Pango fills a line: a space never pushes a line over the width.
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+        const std::size_t n = clusters.size();
+        for (std::size_t start = 0; start < n || (start == 0 && n == 0);) {
+            double used = 0;
+            std::size_t lastBreak = start, j = start;
+            for (; j < n; ++j) {
+                const Cluster &c = clusters[j];
+                if (j > start && c.wordBreak)
+                    lastBreak = j;
+                if (j > start && !c.white && used + c.width > width + 0.001)
+                    break;
+                used += c.width;
+            }
+            std::size_t end = j;
+            if (j < n && lastBreak > start) {
+                end = lastBreak;
+            } else if (j < n) {
+                while (end < n && !clusters[end].charBreak)
+                    ++end;
+            }
+            pieces.emplace_back(start, end);
+            if (end >= n)
+                break;
+            start = end;
+        }
+        for (const auto &[from, to] : pieces) {
+            const int fromByte = from < n ? clusters[from].byte : lineStart;
+            const int toByte = to < n ? clusters[to].byte : lineEnd;
+            // The line as tall as the fonts of the text it shows reach.
+            double ascent = 0, descent = 0;
+            bool any = false;
+            for (std::size_t c = from; c < to;) {
+                // The piece's glyphs of one run at a time.
+                const PangoGlyphItem *run = clusters[c].run;
+                const int g0 = clusters[c].glyph;
+                int g1 = g0;
+                bool unknown = false;  // a glyph drawn as a box has extents of its own
+                for (; c < to && clusters[c].run == run; ++c) {
+                    g1 = clusters[c].glyph + clusters[c].glyphs;
+                    unknown = unknown || clusters[c].unknown;
+                }
+                PangoRectangle logical;
+                if (unknown)
+                    pango_glyph_string_extents_range(run->glyphs, g0, g1, run->item->analysis.font,
+                                                     nullptr, &logical);
+                else
+                    logical = fonts.of(run->item->analysis.font);
+                // Each run is drawn on the line's baseline (see drawLine).
+                ascent = std::max(ascent, -logical.y / double(PANGO_SCALE));
+                descent = std::max(descent, (logical.y + logical.height) / double(PANGO_SCALE));
+                any = true;
+            }
+            if (!any && line) {
+                PangoRectangle logical;
+                pango_layout_line_get_extents(line, nullptr, &logical);
+                ascent = -logical.y / double(PANGO_SCALE);
+                descent = (logical.y + logical.height) / double(PANGO_SCALE);
+            }
+            out.push_back({runs, top, top + ascent + descent, top + ascent, 0, fromByte, toByte});
+            top += ascent + descent;
+        }
+    });
+    if (!applies)
+        out.clear();
     return out;
 }
 
@@ -179,6 +402,7 @@ public:
 
     ~Typesetter()
     {
+        fontExtents_.clear();
         g_object_unref(context_);
         g_object_unref(fontMap_);
         cairo_destroy(cr_);
@@ -219,18 +443,32 @@ public:
     }
 
     bool failed() const { return cairo_status(cr_) != CAIRO_STATUS_SUCCESS; }
+
+    // Where the lines of runs set in width begin (see pdfLineStarts).
+    std::vector<int> lineStarts(const Runs &runs, double width, bool byPango)
+    {
+        std::vector<int> starts;
+        Laid laid;
+        if (byPango) {
+            laid = lay(runs, doc_.bodyPoints, false, width, PANGO_ALIGN_LEFT);
+            for (GSList *l = pango_layout_get_lines_readonly(laid.layout.get()); l; l = l->next)
+                starts.push_back(static_cast<PangoLayoutLine *>(l->data)->start_index);
+        } else {
+            for (const LineBox &line : layWrapped(runs, doc_.bodyPoints, width, laid))
+                starts.push_back(line.from);
+        }
+        return starts;
+    }
     std::vector<char32_t> uncovered;
 
 private:
     // ---- Laying out runs --------------------------------------------------------------------
 
-    Laid lay(const Runs &runs, double points, bool bold, double width, PangoAlignment align,
-             bool wrap = true)
+    // The runs' text, each run's span of it and its attributes: the face, size and weight of
+    // each run, what keeps an underlined or raised run apart, and no hyphens.
+    PangoAttrList *attributes(const Runs &runs, double points, bool bold, std::string &text,
+                              std::vector<Span> &spans) const
     {
-        Laid laid;
-        PangoLayout *layout = pango_layout_new(context_);
-        laid.layout.reset(layout);
-        std::string text;
         PangoAttrList *attrs = pango_attr_list_new();
         for (const Run &r : runs) {
             if (r.text.empty())
@@ -266,8 +504,22 @@ private:
                 rise->end_index = font->end_index;
                 pango_attr_list_insert(attrs, rise);
             }
-            laid.spans.push_back(span);
+            spans.push_back(span);
         }
+        // A word broken because it is wider than its line is broken between two characters as
+        // written: no hyphen is added to a transcription.
+        pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+        return attrs;
+    }
+
+    Laid lay(const Runs &runs, double points, bool bold, double width, PangoAlignment align,
+             bool wrap = true)
+    {
+        Laid laid;
+        PangoLayout *layout = pango_layout_new(context_);
+        laid.layout.reset(layout);
+        std::string text;
+        PangoAttrList *attrs = attributes(runs, points, bold, text, laid.spans);
         PangoFontDescription *base = pango_font_description_new();
         pango_font_description_set_family(base, families_[static_cast<int>(Face::Han)].c_str());
         pango_font_description_set_absolute_size(base, points * PANGO_SCALE);
@@ -285,21 +537,84 @@ private:
         return laid;
     }
 
+    // Runs in body weight as one unbroken line, shaped without a layout (see Shaped) where they
+    // are one paragraph set left to right; else an unwrapped layout.
+    Laid shape(const Runs &runs, double points)
+    {
+        Laid laid;
+        auto shaped = std::make_unique<Shaped>();
+        PangoAttrList *attrs = attributes(runs, points, false, shaped->text, laid.spans);
+        const std::string &text = shaped->text;
+        // What a layout sets apart: line and paragraph separators, tabs and other controls.
+        bool simple = !text.empty() && text.find("\xC2\x85") == std::string::npos &&
+                      text.find("\xE2\x80\xA8") == std::string::npos &&
+                      text.find("\xE2\x80\xA9") == std::string::npos;
+        for (const char c : text)
+            simple = simple && static_cast<unsigned char>(c) >= 0x20;
+        if (simple) {
+            const int length = static_cast<int>(text.size());
+            GList *items = pango_itemize(context_, text.data(), 0, length, attrs, nullptr);
+            const glong chars = g_utf8_strlen(text.data(), length);
+            shaped->attrs.resize(static_cast<std::size_t>(chars) + 1);
+            pango_get_log_attrs(text.data(), length, -1, pango_context_get_language(context_),
+                                shaped->attrs.data(), static_cast<int>(shaped->attrs.size()));
+            GSList *shapedRuns = nullptr;
+            for (GList *l = items; l; l = l->next) {
+                auto *item = static_cast<PangoItem *>(l->data);
+                simple = simple && item->analysis.level % 2 == 0;
+                PangoGlyphString *glyphs = pango_glyph_string_new();
+                pango_shape_item(item, text.data(), length, nullptr, glyphs, PANGO_SHAPE_NONE);
+                auto *run = g_slice_new0(PangoGlyphItem);
+                run->item = item;
+                run->glyphs = glyphs;
+                shapedRuns = g_slist_prepend(shapedRuns, run);
+            }
+            g_list_free(items);
+            shaped->runs = g_slist_reverse(shapedRuns);
+        }
+        pango_attr_list_unref(attrs);
+        if (!simple)
+            return lay(runs, points, false, 0, PANGO_ALIGN_LEFT, false);
+        laid.shaped = std::move(shaped);
+        return laid;
+    }
+
+    // Runs set left-aligned in lines of width, broken here (see wrappedLines), or by Pango where
+    // that does not apply.
+    std::vector<LineBox> layWrapped(const Runs &runs, double points, double width, Laid &laid)
+    {
+        laid = shape(runs, points);
+        std::vector<LineBox> lines = wrappedLines(laid, width, fontExtents_);
+        if (lines.empty()) {
+            laid = lay(runs, points, false, width, PANGO_ALIGN_LEFT);
+            lines = lineBoxes(laid);
+        }
+        return lines;
+    }
+
     // ---- Drawing --------------------------------------------------------------------------
 
     // A line with its left edge at x and its baseline at baseline. As outlines, the text is
     // drawn without a text layer: page furniture that repeats what the file already says.
-    void drawLine(const Laid &laid, const PangoLayoutLine *line, double x, double baseline,
+    void drawLine(const Laid &laid, const LineBox &box, double x, double baseline,
                   bool outlines = false)
     {
-        const char *text = pango_layout_get_text(laid.layout.get());
+        const char *text = laid.text();
         double runX = x;
         std::vector<cairo_glyph_t> glyphs;
         std::vector<cairo_text_cluster_t> clusters;
-        for (GSList *l = line->runs; l; l = l->next) {
+        for (GSList *l = box.runs; l; l = l->next) {
             const auto *run = static_cast<const PangoGlyphItem *>(l->data);
             const PangoItem *item = run->item;
             const PangoGlyphString *gs = run->glyphs;
+            // The run's glyphs that the line shows.
+            int first = 0, last = gs->num_glyphs;
+            while (first < last && item->offset + gs->log_clusters[first] < box.from)
+                ++first;
+            while (last > first && item->offset + gs->log_clusters[last - 1] >= box.to)
+                --last;
+            if (first == last)
+                continue;
             const Span *span = laid.spanAt(item->offset);
             const double rise = span && span->run->superscript ? superscriptRise * span->points : 0;
             const double y = baseline - rise;
@@ -308,11 +623,11 @@ private:
             double gx = runX;
             // Clusters in text order (the document's text runs left to right): the glyphs of one
             // cluster share its first byte.
-            for (int i = 0; i < gs->num_glyphs;) {
+            for (int i = first; i < last;) {
                 const int start = gs->log_clusters[i];
                 int k = i;
                 int drawn = 0;
-                while (k < gs->num_glyphs && gs->log_clusters[k] == start) {
+                while (k < last && gs->log_clusters[k] == start) {
                     const PangoGlyphInfo &g = gs->glyphs[k];
                     const double advance = g.geometry.width / double(PANGO_SCALE);
                     PangoGlyph index = g.glyph;
@@ -369,11 +684,11 @@ private:
                         bytes += c.num_bytes;
                     showText(
                         pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)),
-                        text + item->offset, bytes, glyphs, clusters);
+                        text + item->offset + gs->log_clusters[first], bytes, glyphs, clusters);
                 }
             }
             if (span && span->run->underline != Underline::None)
-                drawUnderline(run, runX, gx, y, span->run->underline);
+                drawUnderline(run, first, last, runX, gx, y, span->run->underline);
             runX = gx;
         }
     }
@@ -428,12 +743,13 @@ private:
     }
 
     // The lines go below the lowest ink of the run they mark, so that they never touch a stroke.
-    void drawUnderline(const PangoGlyphItem *run, double from, double to, double baseline,
-                       Underline kind)
+    void drawUnderline(const PangoGlyphItem *run, int firstGlyph, int lastGlyph, double from,
+                       double to, double baseline, Underline kind)
     {
         flushText();
         PangoRectangle ink;
-        pango_glyph_string_extents(run->glyphs, run->item->analysis.font, &ink, nullptr);
+        pango_glyph_string_extents_range(run->glyphs, firstGlyph, lastGlyph,
+                                         run->item->analysis.font, &ink, nullptr);
         const double inkBottom = std::max(0.0, (ink.y + ink.height) / double(PANGO_SCALE));
         const double width = 0.45;
         double y = baseline + inkBottom + 0.9;
@@ -518,7 +834,7 @@ private:
         const Runs runs{number};
         const Laid laid = lay(runs, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_RIGHT);
         const std::vector<LineBox> lines = lineBoxes(laid);
-        drawLine(laid, lines[0].line, left_ + lines[0].x,
+        drawLine(laid, lines[0], left_ + lines[0].x,
                  bottom_ + (height_ - bottom_) / 2 + lines[0].baseline - laid.height() / 2);
         const Runs *head = pageHead_ ? pageHead_ : currentHead_;
         if (doc_.runningHead && head) {
@@ -526,7 +842,7 @@ private:
             const Laid headLaid =
                 lay(*head, doc_.smallPoints + 1, false, right_ - left_, PANGO_ALIGN_CENTER);
             const std::vector<LineBox> headLines = lineBoxes(headLaid);
-            drawLine(headLaid, headLines[0].line, left_ + headLines[0].x,
+            drawLine(headLaid, headLines[0], left_ + headLines[0].x,
                      top_ / 2 + headLines[0].baseline - headLaid.height() / 2, true);
             const double ruleY = top_ / 2 + headLaid.height() / 2 + 1.5;
             rule(left_, ruleY, right_, ruleY);
@@ -609,7 +925,7 @@ private:
             }
             for (const LineBox &line : lineBoxes(p.laid)) {
                 makeRoom(line.bottom - line.top);
-                drawLine(p.laid, line.line, left_ + line.x, y_ + line.baseline - line.top);
+                drawLine(p.laid, line, left_ + line.x, y_ + line.baseline - line.top);
                 y_ += line.bottom - line.top;
                 atTop_ = false;
             }
@@ -626,12 +942,12 @@ private:
     // How far the faces of a line reach above and below its baseline as a reader of the file
     // takes them: each face's declared ascent and descent (which may exceed what the layout
     // gives the line), raised runs raised.
-    void faceExtents(const Laid &laid, const PangoLayoutLine *line, double &above,
-                     double &below) const
+    void faceExtents(const Laid &laid, const LineBox &box, double &above, double &below) const
     {
-        for (GSList *l = line->runs; l; l = l->next) {
+        for (GSList *l = box.runs; l; l = l->next) {
             const auto *run = static_cast<const PangoGlyphItem *>(l->data);
-            if (!run->item->analysis.font)
+            if (!run->item->analysis.font || run->item->offset >= box.to ||
+                run->item->offset + run->item->length <= box.from)
                 continue;
             cairo_scaled_font_t *font =
                 pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
@@ -672,8 +988,8 @@ private:
                 if (b.kind == Block::Kind::Paragraph && b.leadRuns > 0) {
                     const Runs lead(b.runs.begin(), b.runs.begin() + b.leadRuns);
                     leadWidth_ = std::max(
-                        leadWidth_,
-                        lay(lead, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false).width());
+                        leadWidth_, lay(lead, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false)
+                                        .advanceWidth());
                 }
             leadWidth_ = std::min(leadWidth_ + doc_.bodyPoints * 0.5, (right_ - left_) / 3);
         }
@@ -690,20 +1006,20 @@ private:
         const Runs rest(b.runs.begin() + n, b.runs.end());
         const double column = leadWidth();
         const Laid leadLaid = lay(lead, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
-        const Laid laid =
-            lay(rest, doc_.bodyPoints, false, right_ - left_ - column, PANGO_ALIGN_LEFT);
-        const std::vector<LineBox> lines = lineBoxes(laid);
+        Laid laid;
+        const std::vector<LineBox> lines =
+            layWrapped(rest, doc_.bodyPoints, right_ - left_ - column, laid);
         const std::vector<LineBox> leadLines = lineBoxes(leadLaid);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const LineBox &box = lines[i];
             // The first line is as tall as the taller of the value and the groups (a face's
             // line is never set tighter than its own height).
             double above = box.baseline - box.top, below = box.bottom - box.baseline;
-            faceExtents(laid, box.line, above, below);
+            faceExtents(laid, box, above, below);
             if (i == 0 && !lead.empty()) {
                 above = std::max(above, leadLines[0].baseline - leadLines[0].top);
                 below = std::max(below, leadLines[0].bottom - leadLines[0].baseline);
-                faceExtents(leadLaid, leadLines[0].line, above, below);
+                faceExtents(leadLaid, leadLines[0], above, below);
             }
             const auto [h, down] = bodyLine(above, below);
             if (i == 0)
@@ -712,10 +1028,11 @@ private:
                 makeRoom(h);
             const double baseline = y_ + down;
             if (i == 0 && !lead.empty())
-                drawLine(leadLaid, leadLines[0].line,
-                         left_ + column - doc_.bodyPoints * 0.5 - leadLaid.width(), baseline);
+                drawLine(leadLaid, leadLines[0],
+                         left_ + column - doc_.bodyPoints * 0.5 - leadLaid.advanceWidth(),
+                         baseline);
             if (!rest.empty())
-                drawLine(laid, box.line, left_ + column + box.x, baseline);
+                drawLine(laid, box, left_ + column + box.x, baseline);
             y_ += h;
             atTop_ = false;
         }
@@ -728,13 +1045,13 @@ private:
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const LineBox &line = lines[i];
             double above = line.baseline - line.top, below = line.bottom - line.baseline;
-            faceExtents(laid, line.line, above, below);
+            faceExtents(laid, line, above, below);
             const auto [h, down] = bodyLine(above, below);
             if (i == 0)
                 placeWith(h);
             else
                 makeRoom(h);
-            drawLine(laid, line.line, left_ + line.x, y_ + down);
+            drawLine(laid, line, left_ + line.x, y_ + down);
             y_ += h;
             atTop_ = false;
         }
@@ -776,12 +1093,12 @@ private:
                         continue;
                     if (measured[c].size() >= cellsRemembered)
                         measured[c].clear();
-                    measured[c].insert(std::move(key));
-                    const Laid laid = lay(cell, doc_.bodyPoints, false, 0, PANGO_ALIGN_LEFT, false);
-                    const double sum = laid.width();
+                    const Laid laid = shape(cell, doc_.bodyPoints);
+                    const double sum = laid.advanceWidth();
                     const double widest = widestPiece(laid);
                     natural[c] = std::max(natural[c], sum + 2 * cellPadding);
                     least[c] = std::max(least[c], widest + 2 * cellPadding);
+                    measured[c].insert(std::move(key));
                 }
         for (std::size_t c = 0; c < columns; ++c) {
             natural[c] = std::max(natural[c], doc_.bodyPoints * 1.5 + 2 * cellPadding);
@@ -816,13 +1133,13 @@ private:
     static double widestPiece(const Laid &laid)
     {
         int count = 0;
-        const PangoLogAttr *breaks = pango_layout_get_log_attrs_readonly(laid.layout.get(), &count);
-        const char *text = pango_layout_get_text(laid.layout.get());
+        const PangoLogAttr *breaks = laid.logAttrs(count);
+        const char *text = laid.text();
         double widest = 0, piece = 0;
         const char *at = text;
         int index = 0;  // the character at `at`
-        for (GSList *l = pango_layout_get_lines_readonly(laid.layout.get()); l; l = l->next) {
-            for (GSList *r = static_cast<PangoLayoutLine *>(l->data)->runs; r; r = r->next) {
+        laid.forEachLine([&](GSList *runs, int, int, PangoLayoutLine *) {
+            for (GSList *r = runs; r; r = r->next) {
                 const auto *run = static_cast<const PangoGlyphItem *>(r->data);
                 const PangoGlyphString *gs = run->glyphs;
                 for (int i = 0; i < gs->num_glyphs; ++i) {
@@ -839,7 +1156,7 @@ private:
                     piece += gs->glyphs[i].geometry.width / double(PANGO_SCALE);
                 }
             }
-        }
+        });
         return std::max(widest, piece);
     }
 
@@ -886,9 +1203,18 @@ private:
                 if (cache.size() >= cellsRemembered)
                     cache.clear();
                 auto laid = std::make_shared<LaidCell>();
-                laid->laid = lay(cell, doc_.bodyPoints, false, widths[c] - 2 * cellPadding,
-                                 PANGO_ALIGN_LEFT);
-                laid->lines = lineBoxes(laid->laid);
+                laid->lines =
+                    layWrapped(cell, doc_.bodyPoints, widths[c] - 2 * cellPadding, laid->laid);
+                // No line of a cell set tighter than the body's leading: a line of a face with
+                // a short ascent (Extension B) keeps clear of the line and underlines above.
+                double top = 0;
+                for (LineBox &line : laid->lines) {
+                    const auto [h, down] =
+                        bodyLine(line.baseline - line.top, line.bottom - line.baseline);
+                    line.baseline = top + down;
+                    line.top = top;
+                    line.bottom = top = top + h;
+                }
                 it = cache.emplace(std::move(key), std::move(laid)).first;
             }
             r.cells.push_back(it->second);
@@ -925,7 +1251,7 @@ private:
             const double base = next[c] < lines.size() ? lines[next[c]].top : 0;
             for (std::size_t n = next[c]; n < until[c]; ++n) {
                 const LineBox &line = lines[n];
-                drawLine(row.cells[c]->laid, line.line, x + cellPadding + line.x,
+                drawLine(row.cells[c]->laid, line, x + cellPadding + line.x,
                          top + cellPadding + (line.baseline - base), outlines);
                 used = std::max(used, line.bottom - base);
             }
@@ -1017,7 +1343,7 @@ private:
         auto drawContinuation = [&] {
             if (again)
                 for (const LineBox &line : lineBoxes(again->laid)) {
-                    drawLine(again->laid, line.line, left_ + line.x, y_ + line.baseline - line.top,
+                    drawLine(again->laid, line, left_ + line.x, y_ + line.baseline - line.top,
                              true);
                     y_ += line.bottom - line.top;
                 }
@@ -1119,6 +1445,7 @@ private:
     double spaceWidth_ = -1;
     std::map<int, std::vector<double>> groupWidths_;
     std::map<PangoFont *, PangoGlyph> blanks_;
+    FontExtents fontExtents_;
     cairo_scaled_font_t *textFont_ = nullptr;
     std::string textBytes_;
     std::vector<cairo_glyph_t> textGlyphs_;
@@ -1169,6 +1496,23 @@ RenderResult writePdf(const Document &doc, const ByteSink &sink)
     }
     r.ok = true;
     return r;
+}
+
+std::vector<int> pdfLineStarts(const Document &doc, const Runs &runs, double widthPt, bool byPango)
+{
+    const PageMetrics page = pageMetrics(doc.page);
+    const double w = page.widthMm * pointsPerMm, h = page.heightMm * pointsPerMm;
+    cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
+        [](void *, const unsigned char *, unsigned int) { return CAIRO_STATUS_SUCCESS; }, nullptr,
+        w, h);
+    std::vector<int> starts;
+    {
+        Typesetter setter(doc, surface, w, h, page.marginMm * pointsPerMm);
+        starts = setter.lineStarts(runs, widthPt, byPango);
+    }
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return starts;
 }
 
 RenderResult renderPdf(const Document &doc)

@@ -316,6 +316,8 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
                               const std::filesystem::path &target)
 {
     std::string path = (folder / ".tongyin-survey-XXXXXX").string();
+    // Created and registered with the cleanup's signals held: none falls between the two.
+    engine::CleanupSignalsHeld held;
     const int fd = ::mkstemp(path.data());
     if (fd < 0) {
         RenderResult r;
@@ -323,6 +325,7 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
         return r;
     }
     const engine::TemporaryFileGuard registered(path);
+    held.end();
     ::close(fd);
     const FileSizeNote size;
     lxw_workbook_options bookOptions{};

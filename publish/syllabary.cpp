@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/charactermarks.h"
 #include "publish/texts.h"
@@ -506,15 +508,21 @@ HanRegion regionOfText(const std::vector<TextView> &fields)
         u"传伤价仪亿优儿内两网线练红纸细终组结给统丝续总绿紧编织习闻职脑兴举艺苏兰号虫术"
         u"卫装补亲觉观计记许论设诉词试诗该认误请诸让变财责货质赛赢赶跃软轻轮办迁邮乡医针"
         u"钢锅闭陈陆队随险双杂离静韩顶项预顿额颗愿飘饮饿惊凤鸣丽猫猪鸭鹅虾蚕墙窗灯钟笔";
+    // Each code unit's script: 1 traditional, 2 simplified, 0 neither.
+    static const std::vector<std::uint8_t> script = [] {
+        std::vector<std::uint8_t> kind(0x10000, 0);
+        for (char16_t c : simplified)
+            kind[c] = 2;
+        for (char16_t c : traditional)
+            kind[c] = 1;
+        return kind;
+    }();
     std::size_t t = 0, s = 0;
     for (TextView f : fields)
         for (char16_t c : f) {
-            if (c < 0x4E00)
-                continue;
-            if (traditional.find(c) != std::u16string_view::npos)
-                ++t;
-            else if (simplified.find(c) != std::u16string_view::npos)
-                ++s;
+            const std::uint8_t k = script[c];
+            t += k == 1;
+            s += k == 2;
         }
     return t > s ? HanRegion::TC : HanRegion::SC;
 }

@@ -410,6 +410,56 @@ TEST(PdfPages, NarrowColumnsBreakNoValue)
         }
 }
 
+// Cells and syllabary lines are broken into lines by the writer from one shaping of their text;
+// the lines begin where a Pango layout of the same width begins them: after the last place a
+// line may break that fits, between characters (and with no hyphen) in a piece wider than the
+// width, never inside a cluster, after a space. Text set right to left or holding a line break is
+// left to Pango.
+TEST(PdfPages, LinesBreakWhereAPangoLayoutBreaksThem)
+{
+    auto run = [](const std::string &utf8, Face face, bool small = false,
+                  Underline underline = Underline::None) {
+        publish::Run r{engine::fromUtf8(utf8), face};
+        r.small = small;
+        r.underline = underline;
+        return r;
+    };
+    std::string long1, mixed;
+    for (int i = 0; i < 120; ++i) {
+        long1 += i % 3 ? "英" : "郢";
+        mixed += i % 4 ? "巴" : "\U00020001";
+    }
+    const struct {
+        const char *name;
+        Runs runs;
+        double width;
+    } cases[] = {
+        {"han", {run(long1, Face::Han)}, 40},
+        {"extension B among BMP", {run(mixed, Face::Han)}, 47},
+        {"tone groups",
+         {run("[55]", Face::Ipa), run("巴疤芭笆", Face::Han), run(" [35]", Face::Ipa),
+          run("把靶", Face::Han, false, Underline::Single),
+          run("钯", Face::Han, false, Underline::Double), run(" [21]", Face::Ipa),
+          run(long1, Face::Han)},
+         90},
+        {"notes with spaces",
+         {run("田", Face::Han), run("(地名 和 人名 又 读 作 某)", Face::Han, true),
+          run("甜填", Face::Han)},
+         30},
+        {"word wider than the width", {run("abcdefghijklmnopqrstuvwxyz abc", Face::Ipa)}, 25},
+        {"combining marks", {run("ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ɛ̃ŋ̍ŋ̍ŋ̍ŋ̍tʂʰtʂʰtʂʰ", Face::Ipa)}, 12},
+        {"a space at the end of a full line", {run("巴巴巴 巴巴巴 巴巴巴 巴巴", Face::Han)}, 31.6},
+        {"right to left", {run("巴 שלום עולם 把 مرحبا بالعالم", Face::Ipa)}, 30},
+        {"line break in the text", {run("巴疤芭笆\n把靶钯爸霸罢", Face::Han)}, 25},
+    };
+    const Document doc;
+    for (const auto &c : cases) {
+        const std::vector<int> pango = detail::pdfLineStarts(doc, c.runs, c.width, true);
+        EXPECT_GT(pango.size(), 1u) << c.name;
+        EXPECT_EQ(detail::pdfLineStarts(doc, c.runs, c.width, false), pango) << c.name;
+    }
+}
+
 // A row whose cell holds more lines than a page goes on over the pages between two lines, under
 // the head row again; a head row that tall is not repeated. Nothing is lost or drawn twice.
 TEST(PdfPages, RowsTallerThanAPageGoOnBetweenLines)
