@@ -964,9 +964,27 @@ private:
 
     std::pair<double, double> bodyLine(double above, double below) const
     {
+        return leadedLine(above, below, doc_.bodyPoints);
+    }
+    std::pair<double, double> leadedLine(double above, double below, double points) const
+    {
         const double natural = above + below;
-        const double h = std::max(natural, doc_.bodyPoints * doc_.leading);
+        const double h = std::max(natural, points * doc_.leading);
         return {h, above + (h - natural) / 2};
+    }
+
+    // The size of the largest type a line shows (notes are set small).
+    double largestType(const Laid &laid, const LineBox &line) const
+    {
+        auto it = std::upper_bound(laid.spans.begin(), laid.spans.end(), line.from,
+                                   [](int o, const Span &s) { return o < s.start; });
+        if (it != laid.spans.begin())
+            --it;
+        double points = 0;
+        for (; it != laid.spans.end() && it->start < line.to; ++it)
+            if (it->end > line.from)
+                points = std::max(points, it->run->small ? doc_.smallPoints : it->points);
+        return points;
     }
 
     double spaceWidth()
@@ -1040,8 +1058,8 @@ private:
 
     void paragraph(const Runs &runs)
     {
-        const Laid laid = lay(runs, doc_.bodyPoints, false, right_ - left_, PANGO_ALIGN_LEFT);
-        const std::vector<LineBox> lines = lineBoxes(laid);
+        Laid laid;
+        const std::vector<LineBox> lines = layWrapped(runs, doc_.bodyPoints, right_ - left_, laid);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const LineBox &line = lines[i];
             double above = line.baseline - line.top, below = line.bottom - line.baseline;
@@ -1205,12 +1223,14 @@ private:
                 auto laid = std::make_shared<LaidCell>();
                 laid->lines =
                     layWrapped(cell, doc_.bodyPoints, widths[c] - 2 * cellPadding, laid->laid);
-                // No line of a cell set tighter than the body's leading: a line of a face with
-                // a short ascent (Extension B) keeps clear of the line and underlines above.
+                // No line of a cell set tighter than the leading of the largest type on it: a
+                // line of a face with a short ascent (Extension B) keeps clear of the line and
+                // the underlines above it.
                 double top = 0;
                 for (LineBox &line : laid->lines) {
                     const auto [h, down] =
-                        bodyLine(line.baseline - line.top, line.bottom - line.baseline);
+                        leadedLine(line.baseline - line.top, line.bottom - line.baseline,
+                                   largestType(laid->laid, line));
                     line.baseline = top + down;
                     line.top = top;
                     line.bottom = top = top + h;
