@@ -17,6 +17,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "publish/formats.h"
 #include "publish/texts.h"
@@ -211,68 +212,81 @@ std::vector<LineBox> lineBoxes(const Laid &laid)
     return out;
 }
 
-// Fonts' logical extents as Pango gives each of their glyphs (the font's ascent and descent),
-// asked once for each font rather than for each glyph. The fonts are held while remembered.
-class FontExtents {
+// What the writer asks of each font once rather than for each glyph: its logical extents as
+// Pango gives each of its glyphs (the font's ascent and descent), and the glyph that stands for
+// a character no face has (its space, else its first glyph). The fonts are held while known, so
+// that no other font can take a known one's address.
+class FontFacts {
 public:
-    FontExtents() = default;
-    FontExtents(const FontExtents &) = delete;
-    FontExtents &operator=(const FontExtents &) = delete;
-    ~FontExtents() { clear(); }
+    FontFacts() = default;
+    FontFacts(const FontFacts &) = delete;
+    FontFacts &operator=(const FontFacts &) = delete;
+    ~FontFacts() { clear(); }
     void clear()
     {
-        for (auto &[font, extents] : known_)
+        for (auto &[font, facts] : known_)
             g_object_unref(font);
         known_.clear();
     }
-    PangoRectangle of(PangoFont *font)
-    {
-        auto it = known_.find(font);
-        if (it == known_.end()) {
-            PangoRectangle logical{};
-            pango_font_get_glyph_extents(font, PANGO_GLYPH_EMPTY, nullptr, &logical);
-            it = known_.emplace(PANGO_FONT(g_object_ref(font)), logical).first;
-        }
-        return it->second;
-    }
+    PangoRectangle extents(PangoFont *font) { return of(font).logical; }
+    PangoGlyph blank(PangoFont *font) { return of(font).blank; }
 
 private:
-    std::map<PangoFont *, PangoRectangle> known_;
+    struct Facts {
+        PangoRectangle logical{};
+        PangoGlyph blank = 0;
+    };
+    const Facts &of(PangoFont *font)
+    {
+        auto it = known_.find(font);
+        if (it != known_.end())
+            return it->second;
+        Facts f;
+        pango_font_get_glyph_extents(font, PANGO_GLYPH_EMPTY, nullptr, &f.logical);
+        cairo_glyph_t *glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), 0, 0, " ", 1, &glyphs,
+                &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            count == 1)
+            f.blank = static_cast<PangoGlyph>(glyphs[0].index);
+        cairo_glyph_free(glyphs);
+        return known_.emplace(PANGO_FONT(g_object_ref(font)), f).first->second;
+    }
+
+    std::map<PangoFont *, Facts> known_;
 };
 
-// Unwrapped text (shaped, or a layout's lines) broken into left-aligned lines of width as a
-// Pango layout breaks them (at the last place in each line where the text allows a line break;
-// a piece wider than the width between two characters), from the one shaping of its text: a
-// layout shapes the rest of a paragraph again for each line it breaks, which grows with the
-// square of a long cell's length. Empty where this does not apply (text set right to left): the
-// caller lays the text out wrapped instead.
-std::vector<LineBox> wrappedLines(const Laid &laid, double width, FontExtents &fonts)
+// A glyph cluster of a line: its text, its advance, and what the text allows before it.
+struct Cluster {
+    int byte;  // where its text starts
+    double width;
+    bool wordBreak, charBreak, white;  // a break allowed before it; it is a space
+    const PangoGlyphItem *run;
+    int glyph, glyphs;  // its glyphs in the run's
+    bool unknown;       // one of them is a glyph the font lacks
+};
+
+// Each line of unwrapped text with its glyph clusters in text order: f(runs, where the line's
+// text starts and ends, Pango's line where there is one, the clusters). False, having stopped,
+// where the text is set right to left (its clusters do not follow the text).
+template <typename F> bool forEachLineClusters(const Laid &laid, F &&f)
 {
     const char *text = laid.text();
     int attrCount = 0;
     const PangoLogAttr *attrs = laid.logAttrs(attrCount);
-    struct Cluster {
-        int byte;  // where its text starts
-        double width;
-        bool wordBreak, charBreak, white;  // a break allowed before it; it is a space
-        const PangoGlyphItem *run;
-        int glyph, glyphs;  // its glyphs in the run's
-        bool unknown;       // one of them is a glyph the font lacks
-    };
     std::vector<Cluster> clusters;
-    std::vector<LineBox> out;
     const char *at = text;
     int index = 0;  // the character at `at`
-    double top = 0;
-    bool applies = true;
+    bool leftToRight = true;
     laid.forEachLine([&](GSList *runs, int lineStart, int lineEnd, PangoLayoutLine *line) {
-        if (!applies)
+        if (!leftToRight)
             return;
         clusters.clear();
         for (GSList *r = runs; r; r = r->next) {
             const auto *run = static_cast<const PangoGlyphItem *>(r->data);
             if (run->item->analysis.level % 2 != 0) {
-                applies = false;
+                leftToRight = false;
                 return;
             }
             const PangoGlyphString *gs = run->glyphs;
@@ -280,7 +294,7 @@ std::vector<LineBox> wrappedLines(const Laid &laid, double width, FontExtents &f
                 const int byte = run->item->offset + gs->log_clusters[i];
                 if (i == 0 || gs->log_clusters[i] != gs->log_clusters[i - 1]) {
                     if (text + byte < at) {
-                        applies = false;
+                        leftToRight = false;
                         return;
                     }
                     for (; at < text + byte; at = g_utf8_next_char(at))
@@ -296,6 +310,24 @@ std::vector<LineBox> wrappedLines(const Laid &laid, double width, FontExtents &f
                     clusters.back().unknown = true;
             }
         }
+        f(runs, lineStart, lineEnd, line, std::as_const(clusters));
+    });
+    return leftToRight;
+}
+
+// Unwrapped text (shaped, or a layout's lines) broken into left-aligned lines of width as a
+// Pango layout breaks them (at the last place in each line where the text allows a line break;
+// a piece wider than the width between two characters), from the one shaping of its text: a
+// layout shapes the rest of a paragraph again for each line it breaks, which grows with the
+// square of a long cell's length. Empty where this does not apply (text set right to left): the
+// caller lays the text out wrapped instead.
+std::vector<LineBox> wrappedLines(const Laid &laid, double width, FontFacts &fonts)
+{
+    std::vector<LineBox> out;
+    double top = 0;
+    const bool applies = forEachLineClusters(laid, [&](GSList *runs, int lineStart, int lineEnd,
+                                                       PangoLayoutLine *line,
+                                                       const std::vector<Cluster> &clusters) {
         // Greedy, as Pango fills a line: a space never pushes a line over the width.
         std::vector<std::pair<std::size_t, std::size_t>> pieces;
         const std::size_t n = clusters.size();
@@ -343,7 +375,7 @@ std::vector<LineBox> wrappedLines(const Laid &laid, double width, FontExtents &f
                     pango_glyph_string_extents_range(run->glyphs, g0, g1, run->item->analysis.font,
                                                      nullptr, &logical);
                 else
-                    logical = fonts.of(run->item->analysis.font);
+                    logical = fonts.extents(run->item->analysis.font);
                 // Each run is drawn on the line's baseline (see drawLine).
                 ascent = std::max(ascent, -logical.y / double(PANGO_SCALE));
                 descent = std::max(descent, (logical.y + logical.height) / double(PANGO_SCALE));
@@ -402,7 +434,7 @@ public:
 
     ~Typesetter()
     {
-        fontExtents_.clear();
+        fonts_.clear();
         g_object_unref(context_);
         g_object_unref(fontMap_);
         cairo_destroy(cr_);
@@ -584,7 +616,7 @@ private:
     std::vector<LineBox> layWrapped(const Runs &runs, double points, double width, Laid &laid)
     {
         laid = shape(runs, points);
-        std::vector<LineBox> lines = wrappedLines(laid, width, fontExtents_);
+        std::vector<LineBox> lines = wrappedLines(laid, width, fonts_);
         if (lines.empty()) {
             laid = lay(runs, points, false, width, PANGO_ALIGN_LEFT);
             lines = lineBoxes(laid);
@@ -640,7 +672,7 @@ private:
                         placeholder(gx, y, advance, span ? span->points : doc_.bodyPoints,
                                     index & ~PANGO_GLYPH_UNKNOWN_FLAG, outlines);
                         // A glyph that draws nothing carries the character's text.
-                        index = blankGlyph(item->analysis.font);
+                        index = fonts_.blank(item->analysis.font);
                     }
                     glyphs.push_back({index, gx + g.geometry.x_offset / double(PANGO_SCALE),
                                       y + g.geometry.y_offset / double(PANGO_SCALE)});
@@ -723,23 +755,6 @@ private:
         textBytes_.clear();
         textGlyphs_.clear();
         textClusters_.clear();
-    }
-
-    // The space of a font (its first glyph where it has none).
-    PangoGlyph blankGlyph(PangoFont *font)
-    {
-        auto [it, added] = blanks_.emplace(font, 0);
-        if (added) {
-            cairo_glyph_t *glyphs = nullptr;
-            int count = 0;
-            if (cairo_scaled_font_text_to_glyphs(
-                    pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)), 0, 0, " ", 1, &glyphs,
-                    &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
-                count == 1)
-                it->second = static_cast<PangoGlyph>(glyphs[0].index);
-            cairo_glyph_free(glyphs);
-        }
-        return it->second;
     }
 
     // The lines go below the lowest ink of the run they mark, so that they never touch a stroke.
@@ -1150,32 +1165,19 @@ private:
     // The widest stretch of an unbroken layout between two places where a line may break.
     static double widestPiece(const Laid &laid)
     {
-        int count = 0;
-        const PangoLogAttr *breaks = laid.logAttrs(count);
-        const char *text = laid.text();
         double widest = 0, piece = 0;
-        const char *at = text;
-        int index = 0;  // the character at `at`
-        laid.forEachLine([&](GSList *runs, int, int, PangoLayoutLine *) {
-            for (GSList *r = runs; r; r = r->next) {
-                const auto *run = static_cast<const PangoGlyphItem *>(r->data);
-                const PangoGlyphString *gs = run->glyphs;
-                for (int i = 0; i < gs->num_glyphs; ++i) {
-                    const char *cluster = text + run->item->offset + gs->log_clusters[i];
-                    const bool starts = i == 0 || gs->log_clusters[i] != gs->log_clusters[i - 1];
-                    if (starts && cluster >= at) {
-                        for (; at < cluster; at = g_utf8_next_char(at))
-                            ++index;
-                        if (index < count && breaks[index].is_line_break) {
-                            widest = std::max(widest, piece);
-                            piece = 0;
-                        }
+        const bool leftToRight = forEachLineClusters(
+            laid, [&](GSList *, int, int, PangoLayoutLine *, const std::vector<Cluster> &clusters) {
+                for (const Cluster &c : clusters) {
+                    if (c.wordBreak) {
+                        widest = std::max(widest, piece);
+                        piece = 0;
                     }
-                    piece += gs->glyphs[i].geometry.width / double(PANGO_SCALE);
+                    piece += c.width;
                 }
-            }
-        });
-        return std::max(widest, piece);
+            });
+        // Text set right to left is taken as one piece.
+        return leftToRight ? std::max(widest, piece) : laid.advanceWidth();
     }
 
     struct LaidCell {
@@ -1464,8 +1466,7 @@ private:
     double leadWidth_ = -1;
     double spaceWidth_ = -1;
     std::map<int, std::vector<double>> groupWidths_;
-    std::map<PangoFont *, PangoGlyph> blanks_;
-    FontExtents fontExtents_;
+    FontFacts fonts_;
     cairo_scaled_font_t *textFont_ = nullptr;
     std::string textBytes_;
     std::vector<cairo_glyph_t> textGlyphs_;
