@@ -951,9 +951,6 @@ private:
 
     // ---- Paragraphs -----------------------------------------------------------------------
 
-    // The height of a body line and where its baseline lies below its top: leading times the
-    // body size, or the line's own height where its faces need more (a line is never set
-    // tighter than the faces it holds, so that no two lines' text overlaps).
     // How far the faces of a line reach above and below its baseline as a reader of the file
     // takes them: each face's declared ascent and descent (which may exceed what the layout
     // gives the line), raised runs raised.
@@ -977,6 +974,9 @@ private:
         }
     }
 
+    // The height of a body line and where its baseline lies below its top: leading times the
+    // body size, or the line's own height where its faces need more (a line is never set
+    // tighter than the faces it holds, so that no two lines' text overlaps).
     std::pair<double, double> bodyLine(double above, double below) const
     {
         return leadedLine(above, below, doc_.bodyPoints);
