@@ -1,6 +1,7 @@
 #include "check/severalreadings.h"
 
 #include "check/texts.h"
+#include "engine/splitreadings.h"
 
 namespace tongyin::check {
 
@@ -8,39 +9,19 @@ namespace {
 
 constexpr TextView readingsKind = u"readings";
 
-bool isSlash(char16_t c) { return c == u'/' || c == u'／'; }
-
-// Two readings or more: every piece between slashes holds something.
-bool holdsSeveral(TextView v)
-{
-    bool slash = false;
-    bool piece = false;
-    for (char16_t c : v) {
-        if (isSlash(c)) {
-            if (!piece)
-                return false;
-            slash = true;
-            piece = false;
-        } else if (c != u' ' && c != u'\t') {
-            piece = true;
-        }
-    }
-    return slash && piece;
-}
-
 }  // namespace
 
 std::vector<SeveralReadings> severalReadings(const engine::SyllableTable &table)
 {
     const engine::RecordStore &store = table.store();
-    // Each distinct value is looked at once.
+    // Each distinct value is looked at once, as the split would part it.
     std::vector<bool> several[3];
     bool any = false;
     for (int k = 0; k < 3; ++k) {
         const std::vector<Text> &values = store.keys[k].values;
         several[k].resize(values.size());
         for (std::size_t c = 0; c < values.size(); ++c)
-            any = (several[k][c] = holdsSeveral(values[c])) || any;
+            any = (several[k][c] = engine::holdsSeveralReadings(values[c])) || any;
     }
     std::vector<SeveralReadings> out;
     if (!any)

@@ -12,6 +12,7 @@
 
 #include "check/datacheck.h"
 #include "check/report.h"
+#include "check/severalreadings.h"
 #include "datasource/connection.h"
 #include "datasource/query.h"
 #include "datasource/tsvreader.h"
@@ -799,6 +800,28 @@ TEST(Report, OrderValuesThatNoRecordHolds)
     engine::OrderLists o;
     o.initialOrder = listOf("f");
     EXPECT_EQ(unmatchedOrderSummary(engine::SyllableTable(), o), Text());
+}
+
+// ---- Several readings in a cell --------------------------------------------------------------
+
+// A cell counts as several readings exactly when the split would part it: a piece of blanks or
+// control characters alone is no reading.
+TEST(SeveralReadings, TheCellsTheSplitParts)
+{
+    const auto t = tableOf({
+        {"1", "從", "tsʰ/s", "uŋ", "21"},
+        {"2", "東", "t", "oŋ／uŋ", "55/ "},
+        {"3", "大", "t/\n", "a/\r", "22"},
+        {"4", "小", "s", "iu", "35/33"},
+    });
+    std::vector<std::string> found;
+    for (const SeveralReadings &s : severalReadings(t))
+        found.push_back(toUtf8(severalReadingsLine(s, t)));
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "readings\t1\tinitial\ttsʰ/s",
+                         "readings\t2\tfinal\toŋ／uŋ",
+                         "readings\t4\ttone\t35/33",
+                     }));
 }
 
 // ---- The built-in database, clean and with planted faults --------------------------------
