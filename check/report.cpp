@@ -7,8 +7,6 @@
 
 namespace tongyin::check {
 
-namespace {
-
 void appendField(Text &line, TextView value)
 {
     line.push_back(u'\t');
@@ -21,6 +19,8 @@ void appendField(Text &line, TextView value)
             line.push_back(c);
     }
 }
+
+namespace {
 
 Text reasonNames(unsigned reasons)
 {

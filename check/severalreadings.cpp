@@ -1,5 +1,6 @@
 #include "check/severalreadings.h"
 
+#include "check/report.h"
 #include "check/texts.h"
 #include "engine/splitreadings.h"
 
@@ -37,17 +38,9 @@ Text severalReadingsLine(const SeveralReadings &s, const engine::SyllableTable &
 {
     const engine::RecordStore &store = table.store();
     Text line(readingsKind);
-    auto visible = [&](TextView v) {
-        for (char16_t c : v)
-            line += c < 0x20 ? static_cast<char16_t>(0x2400 + c) : c == 0x7F ? u'\u2421' : c;
-    };
-    line += u'\t';
-    visible(store.id(s.record));
-    line += u'\t';
-    line += texts::checkInventoryNames[static_cast<std::size_t>(s.inventory)];
-    line += u'\t';
-    visible(store.keys[static_cast<int>(s.inventory)]
-                .values[store.records[s.record].code[static_cast<int>(s.inventory)]]);
+    appendField(line, store.id(s.record));
+    appendField(line, texts::checkInventoryNames[static_cast<std::size_t>(s.inventory)]);
+    appendField(line, store.key(static_cast<engine::Key>(s.inventory), s.record));
     return line;
 }
 
