@@ -29,7 +29,8 @@ constexpr Key keyOf(Inventory inventory)
 }
 
 // The values of one key as the store's dictionary holds them (a code per distinct value, with
-// its first record), and how many records hold each. A code no record holds counts none.
+// its first record; none for the empty text, which the dictionary always holds), and how many
+// records hold each. A code no record holds counts none.
 struct KeyValues {
     const engine::KeyDictionary *dictionary = nullptr;
     std::vector<std::size_t> count;
