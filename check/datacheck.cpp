@@ -28,15 +28,16 @@ constexpr Key keyOf(Inventory inventory)
                                            : Key::Tone;
 }
 
-// The values of one key as the store's dictionary holds them (a code per distinct value), with
-// the records that hold each: how many and the first. A code no record holds counts none.
+// The values of one key as the store's dictionary holds them (a code per distinct value, with
+// its first record; none for the empty text, which the dictionary always holds), and how many
+// records hold each. A code no record holds counts none.
 struct KeyValues {
     const engine::KeyDictionary *dictionary = nullptr;
     std::vector<std::size_t> count;
-    std::vector<std::uint32_t> first;
 
     std::size_t size() const { return count.size(); }
     TextView value(std::uint32_t code) const { return dictionary->values[code]; }
+    std::uint32_t first(std::uint32_t code) const { return dictionary->first[code]; }
 };
 
 struct Columns {
@@ -48,15 +49,10 @@ struct Columns {
         for (int k = 0; k < 3; ++k) {
             keys[k].dictionary = &s.keys[k];
             keys[k].count.assign(s.keys[k].values.size(), 0);
-            keys[k].first.assign(s.keys[k].values.size(), none);
         }
-        for (std::size_t r = 0; r < s.size(); ++r) {
-            for (int k = 0; k < 3; ++k) {
-                const std::uint32_t code = s.records[r].code[k];
-                if (keys[k].count[code]++ == 0)
-                    keys[k].first[code] = static_cast<std::uint32_t>(r);
-            }
-        }
+        for (std::size_t r = 0; r < s.size(); ++r)
+            for (int k = 0; k < 3; ++k)
+                ++keys[k].count[s.records[r].code[k]];
     }
     const KeyValues &of(Inventory inventory) const
     {
@@ -153,7 +149,7 @@ std::set<std::pair<std::uint32_t, std::uint32_t>> lookAlikePairs(const KeyValues
         if (d.count[v] != 0 && !d.value(v).empty())
             order.push_back(v);
     std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return d.first[a] < d.first[b]; });
+              [&](std::uint32_t a, std::uint32_t b) { return d.first(a) < d.first(b); });
     for (std::uint32_t v : order) {
         Text form = forms.foldedForm(d.value(v), inventory == Inventory::Initial);
         if (form.empty())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/report.h"
 #include "check/texts.h"
 #include "history/comparison.h"
 
@@ -10,12 +11,6 @@ namespace tongyin::check {
 namespace {
 
 constexpr TextView exceptionKind = u"exception";
-
-void appendVisible(Text &out, TextView v)
-{
-    for (char16_t c : v)
-        out += c < 0x20 ? static_cast<char16_t>(0x2400 + c) : c == 0x7F ? u'\u2421' : c;
-}
 
 }  // namespace
 
@@ -48,14 +43,10 @@ std::vector<ReflexException> reflexExceptions(const engine::SyllableTable &table
 Text reflexExceptionLine(const ReflexException &e, const engine::SyllableTable &table)
 {
     Text line(exceptionKind);
-    line += u'\t';
-    appendVisible(line, table.store().id(e.record));
-    line += u'\t';
-    line += texts::checkInventoryNames[static_cast<std::size_t>(e.inventory)];
-    line += u'\t';
-    appendVisible(line, e.row);
-    line += u'\t';
-    appendVisible(line, e.value);
+    appendField(line, table.store().id(e.record));
+    appendField(line, texts::checkInventoryNames[static_cast<std::size_t>(e.inventory)]);
+    appendField(line, e.row);
+    appendField(line, e.value);
     return line;
 }
 

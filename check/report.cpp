@@ -7,8 +7,6 @@
 
 namespace tongyin::check {
 
-namespace {
-
 void appendField(Text &line, TextView value)
 {
     line.push_back(u'\t');
@@ -21,6 +19,8 @@ void appendField(Text &line, TextView value)
             line.push_back(c);
     }
 }
+
+namespace {
 
 Text reasonNames(unsigned reasons)
 {
@@ -171,11 +171,6 @@ void appendValues(Text &text, const std::vector<TextView> &values)
     text += texts::summaryValuesClose;
 }
 
-const engine::KeyColumn &keyColumn(const engine::SyllableTable &t, int inventory)
-{
-    return inventory == 0 ? t.initials : inventory == 1 ? t.finals : t.tones;
-}
-
 }  // namespace
 
 Text leftOutSummary(const std::vector<Finding> &findings, const engine::SyllableTable *table,
@@ -183,23 +178,33 @@ Text leftOutSummary(const std::vector<Finding> &findings, const engine::Syllable
 {
     // By inventory: the distinct values missing from its order, in record order.
     std::array<std::vector<TextView>, 3> missing;
-    std::array<std::unordered_set<TextView>, 3> seen;
     constexpr unsigned notInOrder[3] = {InitialNotInOrder, FinalNotInOrder, ToneNotInOrder};
-    if (table)
+    if (table) {
+        // A value is its code in the key's dictionary: one flag per code, no text hashed per
+        // record.
+        const engine::RecordStore &store = table->store();
+        std::array<std::vector<char>, 3> seen;
+        for (int k = 0; k < 3; ++k)
+            seen[k].assign(store.keys[k].values.size(), 0);
         for (const Finding &f : findings) {
             if (f.kind != FindingKind::LeftOut)
                 continue;
             for (std::size_t i = 0; i < f.records.size(); ++i) {
                 const unsigned reasons =
                     i < f.recordReasons.size() ? f.recordReasons[i] : f.reasons;
-                for (int k = 0; k < 3; ++k)
-                    if (reasons & notInOrder[k]) {
-                        const TextView v = keyColumn(*table, k)[f.records[i]];
-                        if (seen[k].insert(v).second)
-                            missing[k].push_back(v);
+                for (int k = 0; k < 3; ++k) {
+                    if ((reasons & notInOrder[k]) == 0)
+                        continue;
+                    const std::uint32_t code =
+                        store.code(static_cast<engine::Key>(k), f.records[i]);
+                    if (!seen[k][code]) {
+                        seen[k][code] = 1;
+                        missing[k].push_back(store.keys[k].values[code]);
                     }
+                }
             }
         }
+    }
 
     std::size_t records = 0;
     std::array<std::size_t, leftOutReasonCount> byReason{};

@@ -31,6 +31,10 @@ void findingLines(const Finding &finding, const engine::SyllableTable &table,
 // when there are none.
 Text findingLines(const std::vector<Finding> &findings, const engine::SyllableTable &table);
 
+// A TAB and the value, a control character in it written as its visible picture (U+2400 block,
+// U+2421 for DEL): one field of a finding's line.
+void appendField(Text &line, TextView value);
+
 // A value's code points as U+XXXX, separated by spaces.
 Text codePoints(TextView value);
 

@@ -1,6 +1,8 @@
 #include "check/severalreadings.h"
 
+#include "check/report.h"
 #include "check/texts.h"
+#include "engine/splitreadings.h"
 
 namespace tongyin::check {
 
@@ -8,39 +10,19 @@ namespace {
 
 constexpr TextView readingsKind = u"readings";
 
-bool isSlash(char16_t c) { return c == u'/' || c == u'／'; }
-
-// Two readings or more: every piece between slashes holds something.
-bool holdsSeveral(TextView v)
-{
-    bool slash = false;
-    bool piece = false;
-    for (char16_t c : v) {
-        if (isSlash(c)) {
-            if (!piece)
-                return false;
-            slash = true;
-            piece = false;
-        } else if (c != u' ' && c != u'\t') {
-            piece = true;
-        }
-    }
-    return slash && piece;
-}
-
 }  // namespace
 
 std::vector<SeveralReadings> severalReadings(const engine::SyllableTable &table)
 {
     const engine::RecordStore &store = table.store();
-    // Each distinct value is looked at once.
+    // Each distinct value is looked at once, as the split would part it.
     std::vector<bool> several[3];
     bool any = false;
     for (int k = 0; k < 3; ++k) {
         const std::vector<Text> &values = store.keys[k].values;
         several[k].resize(values.size());
         for (std::size_t c = 0; c < values.size(); ++c)
-            any = (several[k][c] = holdsSeveral(values[c])) || any;
+            any = (several[k][c] = engine::holdsSeveralReadings(values[c])) || any;
     }
     std::vector<SeveralReadings> out;
     if (!any)
@@ -56,17 +38,9 @@ Text severalReadingsLine(const SeveralReadings &s, const engine::SyllableTable &
 {
     const engine::RecordStore &store = table.store();
     Text line(readingsKind);
-    auto visible = [&](TextView v) {
-        for (char16_t c : v)
-            line += c < 0x20 ? static_cast<char16_t>(0x2400 + c) : c == 0x7F ? u'\u2421' : c;
-    };
-    line += u'\t';
-    visible(store.id(s.record));
-    line += u'\t';
-    line += texts::checkInventoryNames[static_cast<std::size_t>(s.inventory)];
-    line += u'\t';
-    visible(store.keys[static_cast<int>(s.inventory)]
-                .values[store.records[s.record].code[static_cast<int>(s.inventory)]]);
+    appendField(line, store.id(s.record));
+    appendField(line, texts::checkInventoryNames[static_cast<std::size_t>(s.inventory)]);
+    appendField(line, store.key(static_cast<engine::Key>(s.inventory), s.record));
     return line;
 }
 

@@ -858,6 +858,28 @@ std::vector<int> rowOf(int section, const FinalReading &r, const std::vector<int
     return row;
 }
 
+// A final order's keys: none for a value that reads as no final, the syllabic finals after the
+// others by their sounds, the others by the ranks their row gives.
+template <class RowRanks>
+std::vector<SortKey> finalOrderKeys(const std::vector<std::optional<FinalReading>> &readings,
+                                    RowRanks rowRanks)
+{
+    std::vector<SortKey> keys;
+    keys.reserve(readings.size());
+    for (const auto &r : readings) {
+        if (!r) {
+            keys.push_back({});
+            continue;
+        }
+        SortKey key;
+        key.marks = r->marks;
+        key.group = r->syllabic ? 1 : 0;
+        key.ranks = r->syllabic ? r->nucleus : rowRanks(*r);
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
 // Rhyme rows: a rhyme with its medial partners (a ia ua ya), the rows running 阴声, 阳声, 入声,
 // each section by coda and then nucleus. The first row of 阴声 is ɿ i u y; of 阳声, ĩ ũ ỹ.
 std::vector<SortKey> rhymeRowKeys(const std::vector<std::optional<FinalReading>> &readings)
@@ -867,45 +889,31 @@ std::vector<SortKey> rhymeRowKeys(const std::vector<std::optional<FinalReading>>
         if (r && !r->syllabic && !hasNoNucleus(*r))
             rows.insert(rowOf(sectionOf(*r), *r, r->nucleus));
 
-    std::vector<SortKey> keys;
-    for (const auto &r : readings) {
-        if (!r) {
-            keys.push_back({});
-            continue;
-        }
-        SortKey key;
-        key.marks = r->marks;
-        if (r->syllabic) {
-            key.group = 1;
-            key.ranks = r->nucleus;
-            keys.push_back(std::move(key));
-            continue;
-        }
-        key.group = 0;
-        const int section = sectionOf(*r);
-        const bool firstRow = section < 2 && r->coda == 0 && hasNoNucleus(*r);
+    return finalOrderKeys(readings, [&rows](const FinalReading &r) {
+        std::vector<int> ranks;
+        const int section = sectionOf(r);
+        const bool firstRow = section < 2 && r.coda == 0 && hasNoNucleus(r);
         if (firstRow) {
-            key.ranks = {section, 0};
-        } else if (!hasNoNucleus(*r)) {
-            key.ranks = rowOf(section, *r, r->nucleus);
+            ranks = {section, 0};
+        } else if (!hasNoNucleus(r)) {
+            ranks = rowOf(section, r, r.nucleus);
         } else {
             // in un yn with ən; else uŋ with iuŋ; otherwise a row of their own after the coda's
             // rows.
-            const std::vector<int> own = rowOf(section, *r, {r->classVowel});
-            const std::vector<int> schwa = rowOf(section, *r, {vowelSchwa});
+            const std::vector<int> own = rowOf(section, r, {r.classVowel});
+            const std::vector<int> schwa = rowOf(section, r, {vowelSchwa});
             if (rows.count(schwa))
-                key.ranks = schwa;
-            else if (r->classVowel >= 0 && r->classVowel != glideRank && rows.count(own))
-                key.ranks = own;
+                ranks = schwa;
+            else if (r.classVowel >= 0 && r.classVowel != glideRank && rows.count(own))
+                ranks = own;
             else
-                key.ranks = rowOf(section, *r, {ownRow});
+                ranks = rowOf(section, r, {ownRow});
         }
-        key.ranks.push_back(listedClass(*r));
-        key.ranks.push_back(r->classVowel);
-        key.ranks.insert(key.ranks.end(), r->nucleus.begin(), r->nucleus.end());
-        keys.push_back(std::move(key));
-    }
-    return keys;
+        ranks.push_back(listedClass(r));
+        ranks.push_back(r.classVowel);
+        ranks.insert(ranks.end(), r.nucleus.begin(), r.nucleus.end());
+        return ranks;
+    });
 }
 
 // The vowel that heads a final's nucleus row: its first nucleus vowel, or the class vowel.
@@ -937,38 +945,23 @@ std::vector<SortKey> nucleusRowKeys(const std::vector<std::optional<FinalReading
         if (r->coda == 0 && r->nucleus.size() <= 1)
             alone.insert(rowVowel(*r));
     }
-    std::vector<SortKey> keys;
-    for (const auto &r : readings) {
-        if (!r) {
-            keys.push_back({});
-            continue;
-        }
-        SortKey key;
-        key.marks = r->marks;
-        if (r->syllabic) {
-            key.group = 1;
-            key.ranks = r->nucleus;
-            keys.push_back(std::move(key));
-            continue;
-        }
-        key.group = 0;
-        int head = rowVowel(*r);
+    return finalOrderKeys(readings, [&heads, &alone](const FinalReading &r) {
+        int head = rowVowel(r);
         for (const Variant &v : closeMidVariants) {
             if (head != v.vowel || alone.count(head))
                 continue;
-            const bool velar = r->coda == codaNg || r->coda == codaK;
+            const bool velar = r.coda == codaNg || r.coda == codaK;
             if (velar && heads.count(v.close))
                 head = v.close;
             else if (heads.count(v.open))
                 head = v.open;
         }
-        key.ranks = {head, r->coda, r->codaVariant};
-        key.ranks.insert(key.ranks.end(), r->nucleus.begin(), r->nucleus.end());
-        key.ranks.push_back(-1);
-        key.ranks.push_back(r->classVowel);
-        keys.push_back(std::move(key));
-    }
-    return keys;
+        std::vector<int> ranks = {head, r.coda, r.codaVariant};
+        ranks.insert(ranks.end(), r.nucleus.begin(), r.nucleus.end());
+        ranks.push_back(-1);
+        ranks.push_back(r.classVowel);
+        return ranks;
+    });
 }
 
 std::vector<SortKey> finalKeys(const TextColumn &values)

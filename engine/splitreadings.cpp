@@ -25,6 +25,8 @@ std::vector<TextView> readings(TextView cell)
 
 }  // namespace
 
+bool holdsSeveralReadings(TextView cell) { return readings(cell).size() > 1; }
+
 SplitReadings splitReadings(SyllableTable &table)
 {
     const RecordStore &store = table.store();

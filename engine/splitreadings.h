@@ -22,4 +22,7 @@ struct SplitReadings {
 // left as it was and origin is empty.
 SplitReadings splitReadings(SyllableTable &table);
 
+// Whether a cell holds several readings as splitReadings parts it.
+bool holdsSeveralReadings(TextView cell);
+
 }  // namespace tongyin::engine

@@ -12,6 +12,7 @@
 
 #include "check/datacheck.h"
 #include "check/report.h"
+#include "check/severalreadings.h"
 #include "datasource/connection.h"
 #include "datasource/query.h"
 #include "datasource/tsvreader.h"
@@ -65,6 +66,17 @@ engine::TextColumn fromUtf8Column(const std::vector<std::string> &values)
 engine::TextColumn listOf(const std::string &spaceSeparated)
 {
     return engine::tokenizeOrderText(fromUtf8(spaceSeparated));
+}
+
+// The orders of three order boxes' texts.
+engine::OrderLists ordersOf(const std::string &initials, const std::string &finals,
+                            const std::string &tones)
+{
+    engine::OrderLists o;
+    o.initialOrder = listOf(initials);
+    o.finalOrder = listOf(finals);
+    o.toneOrder = listOf(tones);
+    return o;
 }
 
 std::vector<std::string> lines(const std::vector<Finding> &findings, const engine::SyllableTable &t)
@@ -135,10 +147,7 @@ TEST_P(LeftOut, NamesEveryReason)
 {
     const LeftOutCase &c = GetParam();
     const auto t = tableOf({c.record});
-    engine::OrderLists o;
-    o.initialOrder = listOf(c.initials);
-    o.finalOrder = listOf(c.finals);
-    o.toneOrder = listOf(c.tones);
+    const engine::OrderLists o = ordersOf(c.initials, c.finals, c.tones);
     std::vector<std::string> expected;
     if (*c.reasons)
         expected.push_back(std::string("left-out\t1\t") + c.reasons);
@@ -685,10 +694,7 @@ TEST(Report, LeftOutGroupedByValueAndReason)
         {"6", "了", "j", "at", "5"},
         {"7", "人", "w", "ɐt", "5"},
     });
-    engine::OrderLists o;
-    o.initialOrder = listOf("j");
-    o.finalOrder = listOf("ɐt");
-    o.toneOrder = listOf("5");
+    const engine::OrderLists o = ordersOf("j", "ɐt", "5");
     EXPECT_EQ(lines(leftOutRecords(t, o), t),
               (std::vector<std::string>{
                   "left-out-group\tinitial\tw\tinitial-not-in-order\t2",
@@ -727,10 +733,7 @@ TEST(Report, LeftOutSummaryByReason)
         {"3", "丁", "j", "yt", "9"},
         {"4", "七", "j", "ɐt", "5"},
     });
-    engine::OrderLists o;
-    o.initialOrder = listOf("j");
-    o.finalOrder = listOf("ɐt yt");
-    o.toneOrder = listOf("5");
+    const engine::OrderLists o = ordersOf("j", "ɐt yt", "5");
     const auto findings = checkData(t, o);
     EXPECT_EQ(toUtf8(leftOutSummary(findings)),
               "有 3 条记录没有排入同音字汇。原因（一条记录可有几个原因）：\r\n"
@@ -761,10 +764,7 @@ TEST(Report, LeftOutSummaryNamesTheMissingValues)
         rows.push_back({"1", "一", "ft", "a", tone});
     rows.push_back({"2", "二", "ft", "a", "t0"});
     const auto t = tableOf(rows);
-    engine::OrderLists o;
-    o.initialOrder = listOf("f t");
-    o.finalOrder = listOf("a");
-    o.toneOrder = listOf("");
+    const engine::OrderLists o = ordersOf("f t", "a", "");
     std::string named;
     for (std::size_t i = 0; i < summaryValueLimit; ++i)
         named += (i ? "、" : "") + tones[i];
@@ -793,16 +793,35 @@ TEST(Report, OrderValuesThatNoRecordHolds)
         {"tones_only", "f t", "a", "5 21 ?", "声调排序中没有记录的值：2 个（5、?）"},
     };
     for (const Case &c : cases) {
-        engine::OrderLists o;
-        o.initialOrder = listOf(c.initials);
-        o.finalOrder = listOf(c.finals);
-        o.toneOrder = listOf(c.tones);
+        const engine::OrderLists o = ordersOf(c.initials, c.finals, c.tones);
         EXPECT_EQ(toUtf8(unmatchedOrderSummary(t, o)), c.summary) << c.name;
     }
     // Nothing loaded: nothing to compare with.
     engine::OrderLists o;
     o.initialOrder = listOf("f");
     EXPECT_EQ(unmatchedOrderSummary(engine::SyllableTable(), o), Text());
+}
+
+// ---- Several readings in a cell --------------------------------------------------------------
+
+// A cell counts as several readings exactly when the split would part it: a piece of blanks or
+// control characters alone is no reading.
+TEST(SeveralReadings, TheCellsTheSplitParts)
+{
+    const auto t = tableOf({
+        {"1", "從", "tsʰ/s", "uŋ", "21"},
+        {"2", "東", "t", "oŋ／uŋ", "55/ "},
+        {"3", "大", "t/\n", "a/\r", "22"},
+        {"4", "小", "s", "iu", "35/33"},
+    });
+    std::vector<std::string> found;
+    for (const SeveralReadings &s : severalReadings(t))
+        found.push_back(toUtf8(severalReadingsLine(s, t)));
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "readings\t1\tinitial\ttsʰ/s",
+                         "readings\t2\tfinal\toŋ／uŋ",
+                         "readings\t4\ttone\t35/33",
+                     }));
 }
 
 // ---- The built-in database, clean and with planted faults --------------------------------
@@ -830,14 +849,9 @@ TEST(BuiltInDatabase, NothingFoundWithItsOwnOrders)
     EXPECT_EQ(toUtf8(findingLines(findings, t)), "");
 }
 
-// Rewrites field `field` (0-4) of the data line whose ID is `id`.
-void plant(std::string &tsv, const std::string &id, int field, const std::string &value)
+// A line's TAB-separated fields.
+std::vector<std::string> fieldsOf(const std::string &line)
 {
-    const std::size_t at = tsv.find("\n" + id + "\t");
-    ASSERT_NE(at, std::string::npos) << id;
-    const std::size_t begin = at + 1;
-    const std::size_t end = tsv.find('\n', begin);
-    std::string line = tsv.substr(begin, end - begin);
     std::vector<std::string> fields;
     for (std::size_t p = 0;;) {
         const std::size_t tab = line.find('\t', p);
@@ -846,6 +860,17 @@ void plant(std::string &tsv, const std::string &id, int field, const std::string
             break;
         p = tab + 1;
     }
+    return fields;
+}
+
+// Rewrites field `field` (0-4) of the data line whose ID is `id`.
+void plant(std::string &tsv, const std::string &id, int field, const std::string &value)
+{
+    const std::size_t at = tsv.find("\n" + id + "\t");
+    ASSERT_NE(at, std::string::npos) << id;
+    const std::size_t begin = at + 1;
+    const std::size_t end = tsv.find('\n', begin);
+    std::vector<std::string> fields = fieldsOf(tsv.substr(begin, end - begin));
     fields[field] = value;
     std::string rebuilt;
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -868,14 +893,7 @@ std::string firstIds(const engine::SyllableTable &t, int field, const std::u16st
 // and IDs: what a planted fault decides.
 std::string essential(const std::string &line)
 {
-    std::vector<std::string> f;
-    for (std::size_t p = 0;;) {
-        const std::size_t tab = line.find('\t', p);
-        f.push_back(line.substr(p, tab == std::string::npos ? tab : tab - p));
-        if (tab == std::string::npos)
-            break;
-        p = tab + 1;
-    }
+    const std::vector<std::string> f = fieldsOf(line);
     if (f[0] == "look-alike")
         return f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + f[3] + "\t" + f[5];
     if (f[0] == "non-ipa")
