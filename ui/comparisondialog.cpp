@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -352,20 +351,15 @@ void ComparisonDialog::save()
     const QString ext = QString::fromStdString(publish::formatName(f));
     const int tab = tabs_->currentIndex();
     const auto kind = static_cast<TableKind>(tab >= 0 && tab < 3 ? tab : 0);
-    const QString filter =
-        ext.toUpper() + toQString(texts::comparisonFileKind) + QStringLiteral("|*.") + ext;
-    const std::optional<QString> chosen =
-        files_.chooseSaveFile(this, filter,
-                              toQString(texts::comparisonSuggestedName) +
-                                  toQString(texts::comparisonTabs[static_cast<std::size_t>(kind)]) +
-                                  QLatin1Char('.') + ext);
-    if (!chosen)
+    const std::optional<QString> path =
+        chooseSavePath(files_, this, ext, toQString(texts::comparisonFileKind),
+                       toQString(texts::comparisonSuggestedName) +
+                           toQString(texts::comparisonTabs[static_cast<std::size_t>(kind)]) +
+                           QLatin1Char('.') + ext);
+    if (!path)
         return;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
-        path += QLatin1Char('.') + ext;
     try {
-        const std::filesystem::path target(QFile::encodeName(path).toStdString());
+        const std::filesystem::path target(QFile::encodeName(*path).toStdString());
         const publish::WriteResult written = publish::exportComparison(
             records_, orders_, matching_, kind, publish::PublishOptions{}, f, target);
         messages_.show(written.message);
