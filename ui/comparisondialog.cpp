@@ -52,6 +52,19 @@ QTreeWidget *recordList(QWidget *parent, const QString &name)
     return list;
 }
 
+// A record's line in a record list: its ID, 字目, 声, 韵 and 调, the position as shown, how it
+// was placed and the form a variant led to.
+QTreeWidgetItem *recordLine(const engine::RecordStore &s, std::uint32_t r,
+                            const history::Matching &matching, const QString &position)
+{
+    const history::RecordMatch &m = matching.records[r];
+    return new QTreeWidgetItem(QStringList{
+        toQString(s.id(r)), toQString(s.character(r)), toQString(s.key(engine::Key::Initial, r)),
+        toQString(s.key(engine::Key::Final, r)), toQString(s.key(engine::Key::Tone, r)), position,
+        toQString(texts::matchHowLabels[static_cast<std::size_t>(m.how)]),
+        m.form == UINT32_MAX ? QString() : toQString(matching.forms[m.form])});
+}
+
 }  // namespace
 
 ComparisonDialog::ComparisonDialog(const engine::SyllableTable &records,
@@ -245,13 +258,8 @@ void ComparisonDialog::showCell(int kind, int line)
     for (std::uint32_t rec : shown_[k].rows[r].values[v].records) {
         if (items.size() == listLimit)
             break;
-        const history::RecordMatch &m = matching_.records[rec];
-        items << new QTreeWidgetItem(QStringList{
-            toQString(s.id(rec)), toQString(s.character(rec)),
-            toQString(s.key(engine::Key::Initial, rec)), toQString(s.key(engine::Key::Final, rec)),
-            toQString(s.key(engine::Key::Tone, rec)), toQString(matching_.info(m.position).text),
-            toQString(texts::matchHowLabels[static_cast<std::size_t>(m.how)]),
-            m.form == UINT32_MAX ? QString() : toQString(matching_.forms[m.form])});
+        items << recordLine(s, rec, matching_,
+                            toQString(matching_.info(matching_.records[rec].position).text));
     }
     cellRecords_->addTopLevelItems(items);
 }
@@ -272,14 +280,10 @@ void ComparisonDialog::fillUnresolved()
         if (items.size() == listLimit)
             break;
         unresolvedRecords_.push_back(r);
-        items << new QTreeWidgetItem(QStringList{
-            toQString(s.id(r)), toQString(s.character(r)),
-            toQString(s.key(engine::Key::Initial, r)), toQString(s.key(engine::Key::Final, r)),
-            toQString(s.key(engine::Key::Tone, r)),
-            picked ? toQString(matching_.info(m.position).text) + toQString(texts::comparisonPicked)
-                   : QString(),
-            toQString(texts::matchHowLabels[static_cast<std::size_t>(m.how)]),
-            m.form == UINT32_MAX ? QString() : toQString(matching_.forms[m.form])});
+        items << recordLine(s, r, matching_,
+                            picked ? toQString(matching_.info(m.position).text) +
+                                         toQString(texts::comparisonPicked)
+                                   : QString());
     }
     unresolved_->addTopLevelItems(items);
     if (!items.isEmpty())
