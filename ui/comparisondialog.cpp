@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,6 +50,19 @@ QTreeWidget *recordList(QWidget *parent, const QString &name)
     list->setHeaderLabels(headers(texts::comparisonRecordColumns));
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return list;
+}
+
+// A record's line in a record list: its ID, 字目, 声, 韵 and 调, the position as shown, how it
+// was placed and the form a variant led to.
+QTreeWidgetItem *recordLine(const engine::RecordStore &s, std::uint32_t r,
+                            const history::Matching &matching, const QString &position)
+{
+    const history::RecordMatch &m = matching.records[r];
+    return new QTreeWidgetItem(QStringList{
+        toQString(s.id(r)), toQString(s.character(r)), toQString(s.key(engine::Key::Initial, r)),
+        toQString(s.key(engine::Key::Final, r)), toQString(s.key(engine::Key::Tone, r)), position,
+        toQString(texts::matchHowLabels[static_cast<std::size_t>(m.how)]),
+        m.form == UINT32_MAX ? QString() : toQString(matching.forms[m.form])});
 }
 
 }  // namespace
@@ -246,13 +258,8 @@ void ComparisonDialog::showCell(int kind, int line)
     for (std::uint32_t rec : shown_[k].rows[r].values[v].records) {
         if (items.size() == listLimit)
             break;
-        const history::RecordMatch &m = matching_.records[rec];
-        items << new QTreeWidgetItem(QStringList{
-            toQString(s.id(rec)), toQString(s.character(rec)),
-            toQString(s.key(engine::Key::Initial, rec)), toQString(s.key(engine::Key::Final, rec)),
-            toQString(s.key(engine::Key::Tone, rec)), toQString(matching_.info(m.position).text),
-            toQString(texts::matchHowLabels[static_cast<std::size_t>(m.how)]),
-            m.form == UINT32_MAX ? QString() : toQString(matching_.forms[m.form])});
+        items << recordLine(s, rec, matching_,
+                            toQString(matching_.info(matching_.records[rec].position).text));
     }
     cellRecords_->addTopLevelItems(items);
 }
@@ -273,14 +280,10 @@ void ComparisonDialog::fillUnresolved()
         if (items.size() == listLimit)
             break;
         unresolvedRecords_.push_back(r);
-        items << new QTreeWidgetItem(QStringList{
-            toQString(s.id(r)), toQString(s.character(r)),
-            toQString(s.key(engine::Key::Initial, r)), toQString(s.key(engine::Key::Final, r)),
-            toQString(s.key(engine::Key::Tone, r)),
-            picked ? toQString(matching_.info(m.position).text) + toQString(texts::comparisonPicked)
-                   : QString(),
-            toQString(texts::matchHowLabels[static_cast<std::size_t>(m.how)]),
-            m.form == UINT32_MAX ? QString() : toQString(matching_.forms[m.form])});
+        items << recordLine(s, r, matching_,
+                            picked ? toQString(matching_.info(m.position).text) +
+                                         toQString(texts::comparisonPicked)
+                                   : QString());
     }
     unresolved_->addTopLevelItems(items);
     if (!items.isEmpty())
@@ -352,20 +355,15 @@ void ComparisonDialog::save()
     const QString ext = QString::fromStdString(publish::formatName(f));
     const int tab = tabs_->currentIndex();
     const auto kind = static_cast<TableKind>(tab >= 0 && tab < 3 ? tab : 0);
-    const QString filter =
-        ext.toUpper() + toQString(texts::comparisonFileKind) + QStringLiteral("|*.") + ext;
-    const std::optional<QString> chosen =
-        files_.chooseSaveFile(this, filter,
-                              toQString(texts::comparisonSuggestedName) +
-                                  toQString(texts::comparisonTabs[static_cast<std::size_t>(kind)]) +
-                                  QLatin1Char('.') + ext);
-    if (!chosen)
+    const std::optional<QString> path =
+        chooseSavePath(files_, this, ext, toQString(texts::comparisonFileKind),
+                       toQString(texts::comparisonSuggestedName) +
+                           toQString(texts::comparisonTabs[static_cast<std::size_t>(kind)]) +
+                           QLatin1Char('.') + ext);
+    if (!path)
         return;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
-        path += QLatin1Char('.') + ext;
     try {
-        const std::filesystem::path target(QFile::encodeName(path).toStdString());
+        const std::filesystem::path target(QFile::encodeName(*path).toStdString());
         const publish::WriteResult written = publish::exportComparison(
             records_, orders_, matching_, kind, publish::PublishOptions{}, f, target);
         messages_.show(written.message);

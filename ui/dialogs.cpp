@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 
 namespace tongyin::ui {
@@ -13,6 +14,16 @@ QString qtFileFilter(const QString &filter)
     QString patterns = filter.mid(bar + 1);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     return filter.left(bar) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+std::optional<QString> chooseSavePath(FileChooser &files, QWidget *parent, const QString &ext,
+                                      const QString &kind, const QString &suggested)
+{
+    std::optional<QString> path =
+        files.chooseSaveFile(parent, ext.toUpper() + kind + QStringLiteral("|*.") + ext, suggested);
+    if (path && QFileInfo(*path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
+        *path += QLatin1Char('.') + ext;
+    return path;
 }
 
 std::optional<QString> FileDialogChooser::chooseFile(QWidget *parent, const QString &filter)

@@ -32,6 +32,12 @@ public:
     virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
 };
 
+// Asks where to save a file of the extension ext (without its dot), through the filter
+// "EXT<kind>|*.ext" and starting from suggested; the chosen path, ".ext" added when the name
+// ends otherwise, or nothing when cancelled.
+std::optional<QString> chooseSavePath(FileChooser &files, QWidget *parent, const QString &ext,
+                                      const QString &kind, const QString &suggested);
+
 // "description|*.a;*.b" in the form QFileDialog takes: "description (*.a *.b)".
 QString qtFileFilter(const QString &filter);
 

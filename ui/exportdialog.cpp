@@ -319,8 +319,6 @@ void ExportDialog::updateApplicable()
 
     // Every contents writes the tones of the orders it uses in the notation.
     const engine::TextColumn &tones = ordersInUse().toneOrder;
-    const bool notations = true;
-    notation_->setEnabled(notations);
     const bool letters = allPitchDigits(tones);
     const bool circled = !tones.empty() && tones.size() <= 50;
     setItemApplicable(*notation_, static_cast<int>(publish::Notation::Letters), letters,
@@ -328,9 +326,9 @@ void ExportDialog::updateApplicable()
     setItemApplicable(*notation_, static_cast<int>(publish::Notation::Circled), circled,
                       toQString(texts::exportCircledNotApplicable));
     QStringList why;
-    if (notations && !letters)
+    if (!letters)
         why << toQString(texts::exportLettersNotApplicable);
-    if (notations && !circled)
+    if (!circled)
         why << toQString(texts::exportCircledNotApplicable);
     notationNote_->setText(why.join(QLatin1Char('\n')));
     notationNote_->setVisible(!why.isEmpty());
@@ -444,8 +442,6 @@ void ExportDialog::save()
         return;
     const publish::Format f = format();
     const QString ext = extension(f);
-    const QString filter =
-        ext.toUpper() + toQString(texts::exportFileKind) + QStringLiteral("|*.") + ext;
     // Named after what is exported, in the folder last written to.
     QString suggested = what_->currentText() + QLatin1Char('.') + ext;
     QSettings settings;
@@ -453,16 +449,14 @@ void ExportDialog::save()
     const QString folder = settings.value(QStringLiteral("folder")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         suggested = QDir(folder).filePath(suggested);
-    std::optional<QString> chosen = files_.chooseSaveFile(this, filter, suggested);
-    if (!chosen)
+    const std::optional<QString> path =
+        chooseSavePath(files_, this, ext, toQString(texts::exportFileKind), suggested);
+    if (!path)
         return;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
-        path += QLatin1Char('.') + ext;
-    settings.setValue(QStringLiteral("folder"), QFileInfo(path).absolutePath());
+    settings.setValue(QStringLiteral("folder"), QFileInfo(*path).absolutePath());
     try {
         const publish::PublishOptions o = options();
-        const std::filesystem::path target(QFile::encodeName(path).toStdString());
+        const std::filesystem::path target(QFile::encodeName(*path).toStdString());
         const TabResults &r = results_;
         // Plain text as the command line writes it with CR LF line ends: each line ended.
         publish::TextOptions lines;

@@ -59,6 +59,13 @@ void openDialog(MessageSink &messages, const std::function<QDialog *()> &make)
 
 const QColor windowColour(225, 238, 225);
 
+// Whether held names this store: the same records, not others since loaded in their place.
+bool sameStore(const std::weak_ptr<const engine::RecordStore> &held,
+               const std::shared_ptr<const engine::RecordStore> &store)
+{
+    return !held.owner_before(store) && !store.owner_before(held);
+}
+
 // The orders the 古今对照 exceptions are looked for over: an empty box stands for every value
 // the records hold, as step 2 would have written it.
 engine::OrderLists withEveryValue(engine::OrderLists orders, const engine::SyllableTable &table)
@@ -478,7 +485,7 @@ void MainWindow::keepPicksForLoad()
 {
     // Picks belong to the records they were made for; a new load starts afresh.
     const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
-    if (picksFor_.owner_before(store) || store.owner_before(picksFor_)) {
+    if (!sameStore(picksFor_, store)) {
         picks_.clear();
         picksFor_ = store;
     }
@@ -489,8 +496,7 @@ void MainWindow::takePositionField(std::shared_ptr<const history::Guangyun> book
     // Once for each load: a second reading costs a walk of the whole table, and a pick the user
     // undid since stays undone.
     const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
-    if (!positionFieldFor_.owner_before(store) && !store.owner_before(positionFieldFor_) &&
-        !positionFieldFor_.expired())
+    if (sameStore(positionFieldFor_, store) && !positionFieldFor_.expired())
         return;
     positionFieldFor_ = store;
     const int page = pages_->currentIndex();
@@ -568,15 +574,12 @@ const history::Matching *MainWindow::ordersMatching()
     const history::MiddleChineseData data = history::middleChineseData(middleChineseFolder());
     if (!data.book)
         return nullptr;
-    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
-    const auto same = [&store](const std::weak_ptr<const engine::RecordStore> &w) {
-        return !w.owner_before(store) && !store.owner_before(w);
-    };
     // The picks as 古今对照… keeps them: for the loaded records, with their 地位 field.
     keepPicksForLoad();
     takePositionField(data.book);
-    if (ordersMatching_ && ordersMatching_->book == data.book && same(ordersMatchedFor_) &&
-        ordersMatchedPicks_ == picks_)
+    const std::shared_ptr<const engine::RecordStore> &store = state_.table.sharedStore();
+    if (ordersMatching_ && ordersMatching_->book == data.book &&
+        sameStore(ordersMatchedFor_, store) && ordersMatchedPicks_ == picks_)
         return &*ordersMatching_;
     ordersMatching_.reset();
     const PositionPicks picks = picks_;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -112,15 +111,16 @@ SurveyDialog::SurveyDialog(const engine::SyllableTable &records,
     current_ = loaded ? Set::Records : Set::Guangyun;
     const QSignalBlocker quiet(set_);
     set_->setCurrentIndex(static_cast<int>(current_));
+    characters_ = setCharacters(current_);
     rebuild();
 }
 
 void SurveyDialog::chooseSet(Set set)
 {
+    std::vector<char32_t> fileCharacters;
     if (set == Set::File) {
         const std::optional<QString> path =
             files_.chooseFile(this, toQString(texts::surveyCharsFileFilter));
-        bool taken = false;
         if (path) {
             QFile file(*path);
             if (!file.open(QIODevice::ReadOnly) || file.size() > maxCharsFileBytes) {
@@ -129,17 +129,13 @@ void SurveyDialog::chooseSet(Set set)
                 QByteArray bytes = file.readAll();
                 if (bytes.startsWith("\xEF\xBB\xBF"))
                     bytes.remove(0, 3);
-                std::vector<char32_t> found = history::hanCharacters(
+                fileCharacters = history::hanCharacters(
                     engine::fromUtf8(std::string_view(bytes.constData(), bytes.size())));
-                if (found.empty()) {
+                if (fileCharacters.empty())
                     messages_.show(toQString(texts::surveyCharsFileNoHan) + *path);
-                } else {
-                    fileCharacters_ = std::move(found);
-                    taken = true;
-                }
             }
         }
-        if (!taken) {
+        if (fileCharacters.empty()) {
             const QSignalBlocker quiet(set_);
             set_->setCurrentIndex(static_cast<int>(current_));
             return;
@@ -152,59 +148,67 @@ void SurveyDialog::chooseSet(Set set)
         return;
     }
     const Set previous = current_;
+    std::vector<char32_t> before = std::move(characters_);
     current_ = set;
     {
         const QSignalBlocker quiet(set_);
         set_->setCurrentIndex(static_cast<int>(set));
     }
+    characters_ = set == Set::File ? std::move(fileCharacters) : setCharacters(set);
     rebuild();
-    // A built-in set whose kept file is missing leaves the list as it was.
-    if (list_.characters == 0 && set != previous) {
+    // A built-in set whose kept file is missing leaves the list as it was (chosen again too).
+    if (list_.characters == 0) {
         current_ = previous;
+        characters_ = std::move(before);
         const QSignalBlocker quiet(set_);
         set_->setCurrentIndex(static_cast<int>(previous));
         rebuild();
     }
 }
 
-void SurveyDialog::rebuild()
+std::vector<char32_t> SurveyDialog::setCharacters(Set set)
 {
     try {
-        std::vector<char32_t> characters;
-        switch (current_) {
+        switch (set) {
         case Set::Records:
-            characters = history::recordCharacters(records_);
-            break;
+            return history::recordCharacters(records_);
         case Set::File:
-            characters = fileCharacters_;
             break;
         case Set::Gb2312:
         case Set::Big5: {
             engine::Text why;
-            characters =
-                history::builtInCodeSet(dataDir_,
-                                        current_ == Set::Gb2312 ? history::CodeSet::Gb2312Level1
-                                                                : history::CodeSet::Big5Level1,
-                                        why);
-            if (characters.empty()) {
+            std::vector<char32_t> characters = history::builtInCodeSet(
+                dataDir_,
+                set == Set::Gb2312 ? history::CodeSet::Gb2312Level1 : history::CodeSet::Big5Level1,
+                why);
+            if (characters.empty())
                 messages_.show(why);
-                list_ = {};
-                return;
-            }
-            break;
+            return characters;
         }
         case Set::Guangyun:
-            characters = history::bookCharacters(*book_);
-            break;
+            return history::bookCharacters(*book_);
         }
-        std::optional<history::UsedReadings> used;
+    } catch (const std::bad_alloc &) {
+        messages_.show(texts::outOfMemory);
+    }
+    return {};
+}
+
+void SurveyDialog::rebuild()
+{
+    try {
+        // The readings the records use are found once: neither the records nor the picks change
+        // while the dialog is open.
+        const history::UsedReadings *used = nullptr;
         if (usedOnly_->isChecked() && records_.size() > 0) {
-            history::MatchInput input;
-            input.picks = &picks_;
-            const history::Matching m = history::matchRecords(records_, book_, *variants_, input);
-            used.emplace(records_, m);
+            if (!used_) {
+                history::MatchInput input;
+                input.picks = &picks_;
+                used_.emplace(records_, history::matchRecords(records_, book_, *variants_, input));
+            }
+            used = &*used_;
         }
-        list_ = history::surveyList(book_, *variants_, characters, used ? &*used : nullptr);
+        list_ = history::surveyList(book_, *variants_, characters_, used);
     } catch (const std::bad_alloc &) {
         list_ = {};
         messages_.show(texts::outOfMemory);
@@ -237,15 +241,11 @@ void SurveyDialog::save()
 {
     const publish::SurveyFormat f = formats[std::max(0, format_->currentIndex())];
     const QString ext = QString::fromStdString(publish::surveyFormatName(f));
-    const QString filter =
-        ext.toUpper() + toQString(texts::surveyFileKind) + QStringLiteral("|*.") + ext;
-    const std::optional<QString> chosen = files_.chooseSaveFile(
-        this, filter, toQString(texts::surveySuggestedName) + QLatin1Char('.') + ext);
-    if (!chosen)
+    const std::optional<QString> path =
+        chooseSavePath(files_, this, ext, toQString(texts::surveyFileKind),
+                       toQString(texts::surveySuggestedName) + QLatin1Char('.') + ext);
+    if (!path)
         return;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().compare(ext, Qt::CaseInsensitive) != 0)
-        path += QLatin1Char('.') + ext;
     try {
         publish::SurveyOptions options;
         const engine::RecordStore &store = records_.store();
@@ -254,7 +254,7 @@ void SurveyDialog::save()
                 for (const engine::Text &v : store.keys[k].values)
                     if (!engine::trimmed(v).empty())
                         options.values[k].push_back(engine::trimmed(v));
-        const std::filesystem::path target(QFile::encodeName(path).toStdString());
+        const std::filesystem::path target(QFile::encodeName(*path).toStdString());
         const publish::WriteResult written = publish::writeSurveyList(list_, f, target, options);
         messages_.show(written.message);
     } catch (const std::bad_alloc &) {

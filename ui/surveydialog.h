@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -27,7 +28,8 @@ public:
 
     // Over the loaded records (possibly none; they must outlive the dialog unchanged), the book
     // and variants, the folder of the kept data files, and the positions a person picked in the
-    // 古今对照 (taken as given when the list keeps the dialect's readings).
+    // 古今对照 (taken as given when the list keeps the dialect's readings; neither the records nor
+    // the picks change while the dialog is open).
     SurveyDialog(const engine::SyllableTable &records,
                  std::shared_ptr<const history::Guangyun> book,
                  std::shared_ptr<const history::Variants> variants, std::string dataDir,
@@ -46,6 +48,10 @@ public:
     void save();
 
 private:
+    // The characters of a set other than a file's; empty, with a message, when a built-in set's
+    // kept file cannot be read.
+    std::vector<char32_t> setCharacters(Set set);
+    // The list and its preview over the chosen set's characters.
     void rebuild();
 
     const engine::SyllableTable &records_;
@@ -56,7 +62,8 @@ private:
     FileChooser &files_;
     MessageSink &messages_;
     Set current_ = Set::Guangyun;
-    std::vector<char32_t> fileCharacters_;
+    std::vector<char32_t> characters_;           // the chosen set's
+    std::optional<history::UsedReadings> used_;  // found when the switch first asks for them
     history::SurveyList list_;
 
     QComboBox *set_ = nullptr;

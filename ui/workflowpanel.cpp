@@ -429,9 +429,9 @@ void WorkflowPanel::setUpGridColumns(const datasource::LoadPlan &plan)
 void WorkflowPanel::sizeGridColumns()
 {
     int idWidth = 60;
-    if (shownStore_) {
+    if (results_.records) {
         // The longest IDs by length; a few of them measured stand for all in the grid's face.
-        const engine::RecordStore &store = *shownStore_;
+        const engine::RecordStore &store = results_.records->store();
         std::size_t longest = 0;
         for (std::size_t r = 0; r < store.size(); ++r)
             longest = std::max(longest, store.id(r).size());
@@ -450,7 +450,7 @@ void WorkflowPanel::sizeGridColumns()
 
 bool WorkflowPanel::showsRecordsOf(const engine::SyllableTable &table) const
 {
-    return shownStore_ != nullptr && shownStore_ == &table.store();
+    return results_.records && &results_.records->store() == &table.store();
 }
 
 bool WorkflowPanel::showRecord(std::size_t record)
@@ -510,7 +510,6 @@ void WorkflowPanel::connectAndLoad()
     // Whatever comes of it, what this tab had loaded and sorted is gone.
     results_.records.reset();
     results_.sort.reset();
-    shownStore_ = nullptr;
     const datasource::LoadPlan plan = loadPlan();
     const bool rowNumbers = plan.idRule == engine::IdRule::RowNumber;
     const engine::LoadFields &f = plan.fields;
@@ -531,10 +530,9 @@ void WorkflowPanel::connectAndLoad()
             recorder.finish(services_.state.table.sharedStore());
         query_.close();
         model_->showLoaded(std::move(cells));
-        shownStore_ = &services_.state.table.store();
-        sizeGridColumns();
         results_.records = services_.state.table;
         results_.source = sourceDescription();
+        sizeGridColumns();
     } else if (query_.isOpen() && query_.result().rows.empty() && query_.recordCount() > 0) {
         // A streamed load that failed: the grid shows the result's rows all the same.
         try {

@@ -103,8 +103,7 @@ private:
     PanelServices services_;
     datasource::Query query_;
     RecordModel *model_ = nullptr;
-    TabResults results_;
-    const engine::RecordStore *shownStore_ = nullptr;  // the load the grid shows, if any
+    TabResults results_;  // its records are those the grid shows, if any
 
     QTableView *grid_ = nullptr;
     QPlainTextEdit *initialsBox_ = nullptr;

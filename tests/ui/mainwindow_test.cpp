@@ -91,6 +91,18 @@ protected:
         return q(path.string().c_str());
     }
 
+    // Steps 3 and 4 on tab 1 over the built-in data's 6056 records: the counts of the orders in
+    // step 3's message, and step 4's success.
+    void readOrdersAndSortBuiltIn(const char *counts)
+    {
+        h->click("ReadSortArray_Btn");
+        h->click("Sort_Btn");
+        ASSERT_EQ(h->messages.messages.size(), 2u);
+        EXPECT_EQ(h->messages.messages[0], q("排序声、韵、调的个数分别是\n") + q(counts) +
+                                               q("\n您选择的排序方式为：韵－声－调"));
+        EXPECT_EQ(h->messages.messages[1], q(texts::sortSucceeded) + q("6056"));
+    }
+
     // The choose-file button with the dialog answering path, then the first table picked.
     void chooseFileAndTable(const char *pathButton, const char *tableBox, const QString &path)
     {
@@ -231,12 +243,7 @@ TEST_P(BuiltInWorkflowTest, RunsTheFiveSteps)
     EXPECT_EQ(count("pxdiaoEdt"), 9u);
     EXPECT_TRUE(text(h->find<QPlainTextEdit>("pxshengEdt")).startsWith(q(" j ")));
 
-    h->click("ReadSortArray_Btn");
-    h->click("Sort_Btn");
-    ASSERT_EQ(h->messages.messages.size(), 2u);
-    EXPECT_EQ(h->messages.messages[0],
-              q("排序声、韵、调的个数分别是\n20-55-9\n您选择的排序方式为：韵－声－调"));
-    EXPECT_EQ(h->messages.messages[1], q(texts::sortSucceeded) + q("6056"));
+    ASSERT_NO_FATAL_FAILURE(readOrdersAndSortBuiltIn("20-55-9"));
     EXPECT_TRUE(text(h->find<QPlainTextEdit>("RichEdit1")).startsWith(q("ID,字目,声,韵,调\n")));
 
     h->click("Generation_spbBtn");
@@ -270,12 +277,7 @@ TEST_F(MainWindowTest, OrderBoxLinesAndTabsSeparateAndTheDetailsNameTheValues)
     ui::setBoxText(*finals,
                    ui::toText(text(finals).trimmed().replace(QLatin1Char(' '), QLatin1Char('\t'))));
     h->messages.clear();
-    h->click("ReadSortArray_Btn");
-    h->click("Sort_Btn");
-    ASSERT_EQ(h->messages.messages.size(), 2u);
-    EXPECT_EQ(h->messages.messages[0],
-              q("排序声、韵、调的个数分别是\n20-55-9\n您选择的排序方式为：韵－声－调"));
-    EXPECT_EQ(h->messages.messages[1], q(texts::sortSucceeded) + q("6056"));
+    ASSERT_NO_FATAL_FAILURE(readOrdersAndSortBuiltIn("20-55-9"));
     EXPECT_EQ(h->messages.details, (std::vector<QString>{QString(), QString()}));
 
     // The initial j left out, a glued pair and a slip typed in.

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "history/surveylist.h"
+#include "history/texts.h"
 #include "support/mcfixture.h"
 #include "ui/comparisondialog.h"
 #include "ui/surveydialog.h"
@@ -121,6 +122,27 @@ TEST_F(SurveyWindow, SetsPruningPreviewAndSave)
     EXPECT_EQ(readFile(out + ".tsv"),
               "ID\t字\t释义\t摄\t呼\t等\t古韵\t声类\t声调\t地位\t声\t韵\t调\t备注\n"
               "1\t通\t達也\t通\t合\t一\t東\t透\t平\t透一東平\t\t\t\t\n");
+}
+
+// A built-in set whose kept file has gone since it was read leaves the list and its preview as
+// they were, whether another set or the same one is chosen.
+TEST_F(SurveyWindow, ABuiltInSetWhoseFileWentLeavesTheListAsItWas)
+{
+    writeFile(dir_ / "unihan-codesets.txt", "U+4E1C\tkGB0\t2211\nU+901A\tkGB0\t4508\n");
+    ui::SurveyDialog *d = open();
+    ASSERT_NE(d, nullptr);
+    d->chooseSet(Set::Gb2312);
+    ASSERT_EQ(d->list().rows.size(), 2u);
+    std::filesystem::remove(dir_ / "unihan-codesets.txt");
+    for (const Set set : {Set::Big5, Set::Gb2312}) {
+        h->messages.clear();
+        d->chooseSet(set);
+        ASSERT_EQ(h->messages.messages.size(), 1u);
+        EXPECT_TRUE(h->messages.messages[0].startsWith(ui::toQString(texts::codeSetUnreadable)));
+        EXPECT_EQ(d->setBox()->currentIndex(), static_cast<int>(Set::Gb2312));
+        EXPECT_EQ(d->list().rows.size(), 2u);
+        EXPECT_EQ(d->preview()->rowCount(), 2);
+    }
 }
 
 // The list filled in comes back on the Excel tab: the field boxes take its heads, and its 地位
