@@ -2,8 +2,6 @@
 // matching on a hand-made dialect whose positions are known, and the tables over it.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "engine/workflowstate.h"
 #include "history/comparison.h"
 #include "history/matching.h"
@@ -121,18 +119,7 @@ struct Dialect {
 
 Dialect miniDialect()
 {
-    engine::TextColumn cols[6];
-    std::istringstream in(test::miniDialect);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::size_t start = 0;
-        for (auto &col : cols) {
-            const std::size_t tab = line.find('\t', start);
-            col.push_back(fromUtf8(line.substr(start, tab - start)));
-            start = tab == std::string::npos ? line.size() : tab + 1;
-        }
-    }
+    const auto cols = test::dialectColumns(test::miniDialect);
     return {engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]),
             cols[5]};
 }
