@@ -99,11 +99,12 @@ SurveyList surveyList(std::shared_ptr<const Guangyun> book, const Variants &vari
                 if (p == Guangyun::noPosition)
                     continue;
                 reached = true;
-                if (std::find(positions.begin(), positions.end(), p) != positions.end())
+                // A position the dialect uses through a later form only is that form's row.
+                if (std::find(positions.begin(), positions.end(), p) != positions.end() ||
+                    (used && !used->has(form, p)))
                     continue;
                 positions.push_back(p);
-                if (!used || used->has(form, p))
-                    list.rows.push_back({c, form, p, e, setIndex});
+                list.rows.push_back({c, form, p, e, setIndex});
             }
         };
         for (char32_t f : bookForms(g, variants, c))
