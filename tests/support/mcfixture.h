@@ -90,8 +90,8 @@ inline constexpr const char *fiveTonesDialect = "ID\tzimu\tsheng\tyun\tdiao\n"
                                                 "21\t通\ttʰ\toŋ\t44\n"
                                                 "22\t通\ttʰ\toŋ\t44\n";
 
-// A dialect in miniDialect's layout (a header line, then ID, 字目, 声, 韵, 调 and the known
-// position, tab-separated) read as its six columns.
+// A dialect in these fixtures' layout (a header line, then ID, 字目, 声, 韵, 调 and, in
+// miniDialect, the known position, tab-separated) read as six columns; a missing field is empty.
 inline std::array<engine::TextColumn, 6> dialectColumns(const std::string &text)
 {
     std::array<engine::TextColumn, 6> cols;
