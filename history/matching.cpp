@@ -51,8 +51,8 @@ public:
     {
         for (int k = 0; k < 3; ++k) {
             const std::uint64_t ctx = context(k, c, p);
-            ++pairs_[(ctx << 32) | codes[k]];
-            ++totals_[ctx];
+            ++pairs_[k][(ctx << 32) | codes[k]];
+            ++totals_[k][ctx];
         }
     }
     // The log likelihood of the record's values at a position, and whether each value has been
@@ -65,10 +65,10 @@ public:
         allSeen = true;
         for (int k = 0; k < 3; ++k) {
             const std::uint64_t ctx = context(k, c, p);
-            const auto pair = pairs_.find((ctx << 32) | codes[k]);
-            const double n = pair == pairs_.end() ? 0 : pair->second;
-            const auto total = totals_.find(ctx);
-            const double all = total == totals_.end() ? 0 : total->second;
+            const auto pair = pairs_[k].find((ctx << 32) | codes[k]);
+            const double n = pair == pairs_[k].end() ? 0 : pair->second;
+            const auto total = totals_[k].find(ctx);
+            const double all = total == totals_[k].end() ? 0 : total->second;
             allSeen = allSeen && n > 0;
             s += std::log((n + smoothing) / (all + smoothing * static_cast<double>(kinds_[k])));
         }
@@ -92,8 +92,9 @@ private:
         }
     }
     std::size_t kinds_[3] = {1, 1, 1};
-    std::unordered_map<std::uint64_t, std::uint32_t> pairs_;
-    std::unordered_map<std::uint64_t, std::uint32_t> totals_;
+    // By key: the contexts of one key are numbered apart from the others'.
+    std::unordered_map<std::uint64_t, std::uint32_t> pairs_[3];
+    std::unordered_map<std::uint64_t, std::uint32_t> totals_[3];
 };
 
 // Rounds of reflex matching; the later ones place few more.
