@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 #include "engine/workflowstate.h"
@@ -17,18 +15,10 @@
 namespace tongyin::history {
 namespace {
 
-std::string slurp(const std::filesystem::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::shared_ptr<const Guangyun> builtInBook()
 {
     static const auto book = std::make_shared<const Guangyun>(
-        Guangyun::fromText(slurp(test::sourceDir() / "data" / "guangyun.tsv")));
+        Guangyun::fromText(test::readFile(test::sourceDir() / "data" / "guangyun.tsv")));
     return book;
 }
 
