@@ -256,7 +256,6 @@ std::optional<history::TableKind> comparisonKind(std::string_view name, std::str
     return std::nullopt;
 }
 
-// export's own checks, once the command is known.
 // survey-list's own checks, once the command is known.
 void checkSurveyList(Options &o)
 {
@@ -286,6 +285,7 @@ void checkSurveyList(Options &o)
         throw UsageError{text(texts::cliSurveyNeedsOut)};
 }
 
+// export's own checks, once the command is known.
 void checkExport(Options &o)
 {
     ExportRequest &e = o.exported;

@@ -1,6 +1,6 @@
-# Sourced by the whole-program benchmarks (scale.sh, access.sh): where things are, the core pin,
-# the data repeated, and one way of measuring a command. The caller sets `set -euo pipefail`
-# and passes its own arguments ("$@") when sourcing.
+# Sourced by the whole-program benchmarks (scale.sh, access.sh and others): where things are,
+# the core pin, the data repeated, and one way of measuring a command. The caller sets
+# `set -euo pipefail` and passes its own arguments ("$@") when sourcing.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
 shared="${TONGYIN_SHARED:-$root/../shared}"
@@ -27,6 +27,16 @@ trap 'rm -rf "$work"' EXIT
 repeat() {
     head -n 1 "$large"
     for _ in $(seq "$1"); do tail -n +2 "$large"; done
+}
+
+# The same, each copy k (from 0) with its numeric IDs raised by k * 100,000 as bench/benchdata.h
+# raises them.
+repeatShiftedIds() {
+    head -n 1 "$large"
+    for k in $(seq 0 $(($1 - 1))); do
+        tail -n +2 "$large" | awk -F'\t' -v OFS='\t' -v k="$k" '
+            k > 0 && $1 ~ /^[0-9]+$/ { $1 = $1 + 100000 * k } { print }'
+    done
 }
 
 # best wall seconds (to the millisecond) and the largest peak KiB over RUNS runs of a command

@@ -13,13 +13,7 @@ cmake --preset release -DTONGYIN_BUILD_UI=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tongyin-cli >/dev/null
 cli="$build/tongyin-cli"
 
-{
-    head -n 1 "$large"
-    for k in $(seq 0 9); do
-        tail -n +2 "$large" | awk -F'\t' -v OFS='\t' -v k="$k" \
-            '{ if (k > 0 && $1 ~ /^[0-9]+$/) $1 = $1 + 100000 * k; print }'
-    done
-} >"$work/x10.tsv"
+repeatShiftedIds 10 >"$work/x10.tsv"
 
 pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
 

@@ -14,16 +14,6 @@ namespace tongyin::history {
 
 namespace {
 
-// The one character of a text (a surrogate pair read as one), or 0.
-char32_t soleCharacter(TextView t)
-{
-    if (t.size() == 1 && (t[0] < 0xD800 || t[0] > 0xDFFF))
-        return t[0];
-    if (t.size() == 2 && t[0] >= 0xD800 && t[0] < 0xDC00 && t[1] >= 0xDC00 && t[1] <= 0xDFFF)
-        return 0x10000 + ((char32_t(t[0]) - 0xD800) << 10) + (char32_t(t[1]) - 0xDC00);
-    return 0;
-}
-
 // Digits, then at most one lower-case letter.
 bool isGroupNumber(std::string_view s)
 {
@@ -86,6 +76,26 @@ const std::vector<char32_t> noVariants;
 
 }  // namespace
 
+char32_t singleCodePoint(TextView t)
+{
+    if (t.size() == 1 && (t[0] < 0xD800 || t[0] > 0xDFFF))
+        return t[0];
+    if (t.size() == 2 && t[0] >= 0xD800 && t[0] < 0xDC00 && t[1] >= 0xDC00 && t[1] <= 0xDFFF)
+        return 0x10000 + ((char32_t(t[0]) - 0xD800) << 10) + (char32_t(t[1]) - 0xDC00);
+    return 0;
+}
+
+void appendCodePoint(Text &out, char32_t c)
+{
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+}
+
 Guangyun Guangyun::fromText(std::string_view utf8)
 {
     Guangyun g;
@@ -98,7 +108,7 @@ Guangyun Guangyun::fromText(std::string_view utf8)
         if (line.empty())
             return;
         const std::vector<std::string_view> f = fieldsOf(line);
-        const char32_t c = f.size() >= 7 ? soleCharacter(engine::fromUtf8(f[3])) : 0;
+        const char32_t c = f.size() >= 7 ? singleCodePoint(engine::fromUtf8(f[3])) : 0;
         if (c == 0 || !isGroupNumber(f[0])) {
             ++g.skipped_;
             return;
@@ -177,10 +187,18 @@ const std::vector<char32_t> &Variants::of(char32_t c) const
     return found == links_.end() ? noVariants : found->second;
 }
 
-namespace {
+std::vector<char32_t> bookForms(const Guangyun &book, const Variants &variants, char32_t c)
+{
+    if (book.has(c))
+        return {c};
+    std::vector<char32_t> forms;
+    for (char32_t v : variants.of(c))
+        if (book.has(v))
+            forms.push_back(v);
+    return forms;
+}
 
-// The whole of a regular file of at most 64 MiB; false otherwise.
-bool readFile(const std::string &path, std::string &bytes)
+bool readDataFile(const std::string &path, std::string &bytes)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -197,8 +215,6 @@ bool readFile(const std::string &path, std::string &bytes)
     return true;
 }
 
-}  // namespace
-
 MiddleChineseData middleChineseData(const std::string &executableDir)
 {
     static std::mutex guard;
@@ -209,7 +225,7 @@ MiddleChineseData middleChineseData(const std::string &executableDir)
     MiddleChineseData data;
     std::string bytes;
     const std::string bookPath = datasource::dataFilePath(executableDir, guangyunFileName);
-    if (!readFile(bookPath, bytes)) {
+    if (!readDataFile(bookPath, bytes)) {
         data.why = Text(texts::guangyunUnreadable) + engine::fromUtf8(bookPath);
         return data;  // not kept: the file may be put in place later
     }
@@ -220,7 +236,7 @@ MiddleChineseData middleChineseData(const std::string &executableDir)
     }
     data.book = std::move(book);
     std::string variantBytes;
-    if (readFile(datasource::dataFilePath(executableDir, variantsFileName), variantBytes))
+    if (readDataFile(datasource::dataFilePath(executableDir, variantsFileName), variantBytes))
         data.variants = std::make_shared<Variants>(Variants::fromText(variantBytes));
     else
         data.variants = std::make_shared<Variants>();

@@ -14,6 +14,11 @@
 
 namespace tongyin::history {
 
+// The one code point of a text (a surrogate pair read as one); 0 for anything else.
+char32_t singleCodePoint(TextView text);
+// A code point appended as UTF-16 (a surrogate pair beyond U+FFFF).
+void appendCodePoint(Text &out, char32_t c);
+
 // A position as the table holds it, with its derived categories. The table's positions are
 // numbered in order of first appearance; a number indexes Guangyun::positions().
 struct PositionInfo {
@@ -70,6 +75,13 @@ public:
 private:
     std::unordered_map<char32_t, std::vector<char32_t>> links_;
 };
+
+// The 字頭 a character is found under: itself when the book has it, else those of its variant
+// forms that the book has, in the links' order; empty when it reaches none.
+std::vector<char32_t> bookForms(const Guangyun &book, const Variants &variants, char32_t c);
+
+// The whole of a regular file of at most 64 MiB; false otherwise.
+bool readDataFile(const std::string &path, std::string &bytes);
 
 // The data files read (found as datasource::dataFilePath finds the program's data).
 inline constexpr std::string_view guangyunFileName = "guangyun.tsv";

@@ -38,17 +38,6 @@ TextView withoutMark(TextView t)
     return t;
 }
 
-void appendCodePoint(Text &out, char32_t c)
-{
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-}
-
 // The dialect's correspondences so far: for each Middle Chinese context of a key, how often each
 // of the dialect's values occurs.
 class Correspondences {
@@ -62,8 +51,8 @@ public:
     {
         for (int k = 0; k < 3; ++k) {
             const std::uint64_t ctx = context(k, c, p);
-            ++pairs_[(ctx << 32) | codes[k]];
-            ++totals_[ctx];
+            ++pairs_[k][(ctx << 32) | codes[k]];
+            ++totals_[k][ctx];
         }
     }
     // The log likelihood of the record's values at a position, and whether each value has been
@@ -76,10 +65,10 @@ public:
         allSeen = true;
         for (int k = 0; k < 3; ++k) {
             const std::uint64_t ctx = context(k, c, p);
-            const auto pair = pairs_.find((ctx << 32) | codes[k]);
-            const double n = pair == pairs_.end() ? 0 : pair->second;
-            const auto total = totals_.find(ctx);
-            const double all = total == totals_.end() ? 0 : total->second;
+            const auto pair = pairs_[k].find((ctx << 32) | codes[k]);
+            const double n = pair == pairs_[k].end() ? 0 : pair->second;
+            const auto total = totals_[k].find(ctx);
+            const double all = total == totals_[k].end() ? 0 : total->second;
             allSeen = allSeen && n > 0;
             s += std::log((n + smoothing) / (all + smoothing * static_cast<double>(kinds_[k])));
         }
@@ -103,8 +92,9 @@ private:
         }
     }
     std::size_t kinds_[3] = {1, 1, 1};
-    std::unordered_map<std::uint64_t, std::uint32_t> pairs_;
-    std::unordered_map<std::uint64_t, std::uint32_t> totals_;
+    // By key: the contexts of one key are numbered apart from the others'.
+    std::unordered_map<std::uint64_t, std::uint32_t> pairs_[3];
+    std::unordered_map<std::uint64_t, std::uint32_t> totals_[3];
 };
 
 // Rounds of reflex matching; the later ones place few more.
@@ -119,15 +109,6 @@ TextView zimuCharacter(TextView zimu)
     t = engine::trimmedView(withoutNote(t));
     t = engine::trimmedView(withoutMark(t));
     return t;
-}
-
-char32_t singleCodePoint(TextView t)
-{
-    if (t.size() == 1 && (t[0] < 0xD800 || t[0] > 0xDFFF))
-        return t[0];
-    if (t.size() == 2 && t[0] >= 0xD800 && t[0] < 0xDC00 && t[1] >= 0xDC00 && t[1] <= 0xDFFF)
-        return 0x10000 + ((char32_t(t[0]) - 0xD800) << 10) + (char32_t(t[1]) - 0xDC00);
-    return 0;
 }
 
 Text Matching::glossHead(char32_t character, std::uint32_t position, std::size_t maxLength) const
@@ -207,22 +188,17 @@ Matching matchRecords(const engine::SyllableTable &table, std::shared_ptr<const 
                     m.candidates.push_back(p);
             }
         };
-        if (g.has(c)) {
-            addFrom(c);
-        } else {
+        const std::vector<char32_t> forms = bookForms(g, variants, c);
+        for (char32_t f : forms)
+            addFrom(f);
+        if (!forms.empty() && forms.front() != c) {
             Text used;
-            for (char32_t v : variants.of(c))
-                if (g.has(v)) {
-                    addFrom(v);
-                    appendCodePoint(used, v);
-                }
-            if (!used.empty()) {
-                auto [at, added] =
-                    formIndex.emplace(used, static_cast<std::uint32_t>(m.forms.size()));
-                if (added)
-                    m.forms.push_back(used);
-                k.form = at->second;
-            }
+            for (char32_t f : forms)
+                appendCodePoint(used, f);
+            auto [at, added] = formIndex.emplace(used, static_cast<std::uint32_t>(m.forms.size()));
+            if (added)
+                m.forms.push_back(used);
+            k.form = at->second;
         }
         k.count = static_cast<std::uint32_t>(m.candidates.size()) - k.first;
         byCharacter.emplace(c, k);

@@ -19,8 +19,6 @@ inline constexpr std::size_t howCount = 5;
 // The character a 字目 stands for: the field trimmed, a closing note in () （） or {} and a
 // trailing - or = (either order) taken off. Empty when nothing is left.
 TextView zimuCharacter(TextView zimu);
-// The one code point of a text (a surrogate pair read as one); 0 for anything else.
-char32_t singleCodePoint(TextView text);
 
 struct RecordMatch {
     How how = How::Unmatched;

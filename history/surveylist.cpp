@@ -1,10 +1,6 @@
 #include "history/surveylist.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "datasource/datafiles.h"
@@ -13,17 +9,6 @@
 namespace tongyin::history {
 
 namespace {
-
-void appendCodePoint(Text &out, char32_t c)
-{
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-}
 
 bool isHan(char32_t c)
 {
@@ -67,11 +52,12 @@ UsedReadings::UsedReadings(const engine::SyllableTable &table, const Matching &m
 {
     const engine::RecordStore &store = table.store();
     const std::size_t own = matching.book->positions().size();
+    std::vector<char32_t> forms;  // of the current record
     for (std::size_t r = 0; r < matching.records.size() && r < store.size(); ++r) {
         const RecordMatch &m = matching.records[r];
         if (m.how == How::Unmatched)
             continue;
-        std::vector<char32_t> forms;
+        forms.clear();
         if (m.form == UINT32_MAX) {
             if (const char32_t c = singleCodePoint(zimuCharacter(store.character(r))))
                 forms.push_back(c);
@@ -90,17 +76,6 @@ UsedReadings::UsedReadings(const engine::SyllableTable &table, const Matching &m
             for (std::uint32_t i = 0; i < m.candidateCount; ++i)
                 add(matching.candidates[m.firstCandidate + i]);
     }
-}
-
-bool surveyBefore(const Guangyun &book, const SurveyRow &a, const SurveyRow &b)
-{
-    const std::uint64_t ka = orderKey(book.positions()[a.position]);
-    const std::uint64_t kb = orderKey(book.positions()[b.position]);
-    if (ka != kb)
-        return ka < kb;
-    if (a.entry != b.entry)
-        return a.entry < b.entry;
-    return a.setIndex < b.setIndex;
 }
 
 SurveyList surveyList(std::shared_ptr<const Guangyun> book, const Variants &variants,
@@ -124,20 +99,16 @@ SurveyList surveyList(std::shared_ptr<const Guangyun> book, const Variants &vari
                 if (p == Guangyun::noPosition)
                     continue;
                 reached = true;
-                if (std::find(positions.begin(), positions.end(), p) != positions.end())
+                // A position the dialect uses through a later form only is that form's row.
+                if (std::find(positions.begin(), positions.end(), p) != positions.end() ||
+                    (used && !used->has(form, p)))
                     continue;
                 positions.push_back(p);
-                if (!used || used->has(form, p))
-                    list.rows.push_back({c, form, p, e, setIndex});
+                list.rows.push_back({c, form, p, e, setIndex});
             }
         };
-        if (g.has(c)) {
-            addFrom(c);
-        } else {
-            for (char32_t v : variants.of(c))
-                if (g.has(v))
-                    addFrom(v);
-        }
+        for (char32_t f : bookForms(g, variants, c))
+            addFrom(f);
         if (!reached)
             list.unmatched.push_back(c);
     }
@@ -321,15 +292,8 @@ std::vector<char32_t> codeSetCharacters(std::string_view lines, CodeSet set)
 std::vector<char32_t> builtInCodeSet(const std::string &executableDir, CodeSet set, Text &why)
 {
     const std::string path = datasource::dataFilePath(executableDir, codeSetsFileName);
-    struct stat status {};
     std::string bytes;
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size <= (std::int64_t(64) << 20)) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        bytes = std::move(all).str();
-    }
+    readDataFile(path, bytes);
     std::vector<char32_t> out = codeSetCharacters(bytes, set);
     if (out.empty())
         why = Text(texts::codeSetUnreadable) + engine::fromUtf8(path);

@@ -53,9 +53,6 @@ private:
 SurveyList surveyList(std::shared_ptr<const Guangyun> book, const Variants &variants,
                       const std::vector<char32_t> &characters, const UsedReadings *used = nullptr);
 
-// The survey order of two rows: true when a comes first.
-bool surveyBefore(const Guangyun &book, const SurveyRow &a, const SurveyRow &b);
-
 // The columns of a list, in order; the last four are left for the fieldworker.
 inline constexpr std::size_t surveyColumnCount = 14;
 inline constexpr std::array<std::u16string_view, surveyColumnCount> surveyColumns = {

@@ -1,8 +1,6 @@
 // The data check's exception finding over the 古今对照 tables of a small dialect.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "check/reflexexceptions.h"
 #include "support/mcfixture.h"
 
@@ -14,20 +12,7 @@ TEST(ReflexExceptions, NamesTheRecordsOfAnExceptionalValue)
     // The fixture dialect, with 東 read 21 once more (平全清 is otherwise 55) and 凍 also read 5
     // (a tone outside the order list: that record reaches no table and no finding).
     std::string text = std::string(test::miniDialect) + "19\t東\tt\toŋ\t21\t\n20\t凍\tt\toŋ\t5\t\n";
-    engine::TextColumn cols[6];
-    std::istringstream in(text);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::size_t start = 0;
-        for (auto &col : cols) {
-            const std::size_t tab = line.find('\t', start);
-            col.push_back(engine::fromUtf8(line.substr(start, tab - start)));
-            start = tab == std::string::npos ? line.size() : tab + 1;
-        }
-    }
-    const auto table =
-        engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
+    const auto table = test::dialectTable(text);
     auto book =
         std::make_shared<history::Guangyun>(history::Guangyun::fromText(test::miniGuangyun));
     const history::Matching m =

@@ -14,6 +14,7 @@
 #include "app/texts.h"
 #include "datasource/connection.h"
 #include "datasource/connectionstring.h"
+#include "support/clisupport.h"
 #include "support/mdbfixture.h"
 #include "support/testsupport.h"
 
@@ -23,13 +24,7 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Cli : public ::testing::Test {
+class Cli : public test::CliTest {
 protected:
     void SetUp() override
     {
@@ -40,14 +35,7 @@ protected:
                   "5\t低\tt\tɐi\t55\n6\t鼻\tp\tei\t22\n7\t悲\tp\tei\t55\n8\t四\ts\tei\t33\n");
         writeFile(dir_ / "few.tsv", "ID\tzimu\tsheng\tyun\tdiao\r\n1\t一\tj\tɐt\t5\r\n");
     }
-    Result run(std::vector<std::string> args, const Limits &limits = {})
-    {
-        std::ostringstream out, err;
-        const int status = cli::run(args, out, err, dir_.path().string(), limits);
-        return {status, out.str(), err.str()};
-    }
-    std::string tsv(const char *name) { return (dir_ / name).string(); }
-    TempDir dir_;
+    std::string tsv(const char *name) { return path(name); }
 };
 
 TEST_F(Cli, AnalyseOrdersSortVertical)

@@ -14,6 +14,7 @@
 #include "app/texts.h"
 #include "engine/texts.h"
 #include "publish/texts.h"
+#include "support/clisupport.h"
 #include "support/testsupport.h"
 
 // Under LeakSanitizer: memory that fontconfig allocates while it reads its configuration, and
@@ -31,13 +32,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Export : public ::testing::Test {
+class Export : public test::CliTest {
 protected:
     void SetUp() override
     {
@@ -47,14 +42,6 @@ protected:
                   "1\t巴\tp\ta\t55\n2\t疤-\tp\ta\t55\n3\t爸(俗)\tp\ta\t21\n4\t搭\tt\ta\t55\n"
                   "5\t低\tt\tɐi\t55\n6\t鼻\tp\tei\t22\n7\t悲\tp\tei\t55\n8\t四\ts\tei\t33\n");
     }
-    Result run(std::vector<std::string> args)
-    {
-        std::ostringstream out, err;
-        const int status = cli::run(args, out, err, dir_.path().string());
-        return {status, out.str(), err.str()};
-    }
-    std::string path(const char *name) { return (dir_ / name).string(); }
-    TempDir dir_;
 };
 
 // Plain text in the lines layout, tones as they are, marks off: what vertical prints, byte for

@@ -5,6 +5,7 @@
 
 #include "app/cli.h"
 #include "app/texts.h"
+#include "support/clisupport.h"
 #include "support/mcfixture.h"
 #include "support/testsupport.h"
 
@@ -15,13 +16,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class McCli : public ::testing::Test {
+class McCli : public test::CliTest {
 protected:
     void SetUp() override
     {
@@ -29,20 +24,12 @@ protected:
         writeFile(dir_ / "unihan-variants.txt", test::miniVariants);
         writeFile(dir_ / "d.tsv", test::miniDialect);
     }
-    Result run(std::vector<std::string> args)
-    {
-        std::ostringstream out, err;
-        const int status = cli::run(args, out, err, dir_.path().string());
-        return {status, out.str(), err.str()};
-    }
     std::vector<std::string> with(std::vector<std::string> args)
     {
         args.insert(args.begin(),
                     {"--tsv", (dir_ / "d.tsv").string(), "--tones", "55 21 35 33 22"});
         return args;
     }
-    std::string path(const char *name) { return (dir_ / name).string(); }
-    TempDir dir_;
 };
 
 TEST_F(McCli, MatchLinesInIdOrder)

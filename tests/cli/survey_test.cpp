@@ -10,6 +10,7 @@
 #include "app/cli.h"
 #include "app/texts.h"
 #include "history/surveylist.h"
+#include "support/clisupport.h"
 #include "support/mcfixture.h"
 #include "support/testsupport.h"
 
@@ -20,12 +21,6 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 std::string quoted(const std::filesystem::path &p) { return "'" + p.string() + "'"; }
 
 bool hasPythonModule(const char *module)
@@ -35,7 +30,7 @@ bool hasPythonModule(const char *module)
     return std::system(command.c_str()) == 0;
 }
 
-class SurveyCli : public ::testing::Test {
+class SurveyCli : public test::CliTest {
 protected:
     void SetUp() override
     {
@@ -43,14 +38,6 @@ protected:
         writeFile(dir_ / "unihan-variants.txt", test::miniVariants);
         writeFile(dir_ / "d.tsv", test::miniDialect);
     }
-    Result run(std::vector<std::string> args)
-    {
-        std::ostringstream out, err;
-        const int status = cli::run(args, out, err, dir_.path().string());
-        return {status, out.str(), err.str()};
-    }
-    std::string path(const char *name) { return (dir_ / name).string(); }
-    TempDir dir_;
 };
 
 TEST_F(SurveyCli, TextOfASetFileStandingAlone)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -16,14 +15,6 @@ namespace tongyin::history {
 namespace {
 
 using engine::fromUtf8;
-
-std::string slurp(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::vector<std::vector<std::string>> tsvRows(const std::string &text)
 {
@@ -50,12 +41,12 @@ class BuiltIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string book = slurp(test::sourceDir() / "data" / "guangyun.tsv");
+        const std::string book = test::readFile(test::sourceDir() / "data" / "guangyun.tsv");
         guangyun = std::make_shared<Guangyun>(Guangyun::fromText(book));
         for (const auto &row : tsvRows(book))
             if (row.size() >= 7 && !row[4].empty())
                 positions[row[3]].insert(row[4]);
-        for (const auto &row : tsvRows(slurp(test::sourceDir() / "data" / "fangyan.tsv")))
+        for (const auto &row : tsvRows(test::readFile(test::sourceDir() / "data" / "fangyan.tsv")))
             records.push_back(row);
     }
     engine::SyllableTable tableOf(const std::vector<std::vector<std::string>> &rows)

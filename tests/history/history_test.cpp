@@ -2,8 +2,6 @@
 // matching on a hand-made dialect whose positions are known, and the tables over it.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "engine/workflowstate.h"
 #include "history/comparison.h"
 #include "history/matching.h"
@@ -121,18 +119,7 @@ struct Dialect {
 
 Dialect miniDialect()
 {
-    engine::TextColumn cols[6];
-    std::istringstream in(test::miniDialect);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::size_t start = 0;
-        for (auto &col : cols) {
-            const std::size_t tab = line.find('\t', start);
-            col.push_back(fromUtf8(line.substr(start, tab - start)));
-            start = tab == std::string::npos ? line.size() : tab + 1;
-        }
-    }
+    const auto cols = test::dialectColumns(test::miniDialect);
     return {engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]),
             cols[5]};
 }
@@ -174,6 +161,28 @@ TEST_F(MiniDialect, PlacesByReflexOnlyWhereTheFitIsClear)
     ASSERT_NE(m.records[0].form, UINT32_MAX);
     EXPECT_EQ(m.forms[m.records[0].form], u"東");
     EXPECT_EQ(m.records[1].form, UINT32_MAX);
+}
+
+TEST(Matching, EachKeysCorrespondencesAreItsOwn)
+{
+    // 甲 is 端一東平 or 幫一東平. The dialect reads 端 t and 幫 p, both in 平 clear 55: 甲 read t
+    // fits 端 ten times better. The tones' counts (55 for 平 clear) say nothing of the initials.
+    const auto book = std::make_shared<const Guangyun>(
+        Guangyun::fromText("小韻號\t小韻內字序\t韻目原貌\t字頭\t音韻地位\t反切\t釋義\n"
+                           "1\t1\t東\t東\t端一東平\t德紅\t\n"
+                           "1\t2\t東\t甲\t端一東平\t德紅\t\n"
+                           "2\t1\t東\t菶\t幫一東平\t邊孔\t\n"
+                           "2\t2\t東\t甲\t幫一東平\t邊孔\t\n"));
+    const auto cols = test::dialectColumns("ID\tzimu\tsheng\tyun\tdiao\n"
+                                           "1\t東\tt\toŋ\t55\n2\t東\tt\toŋ\t55\n"
+                                           "3\t東\tt\toŋ\t55\n4\t菶\tp\toŋ\t55\n"
+                                           "5\t菶\tp\toŋ\t55\n6\t菶\tp\toŋ\t55\n"
+                                           "7\t甲\tt\toŋ\t55\n");
+    const auto table =
+        engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
+    const Matching m = matchRecords(table, book, Variants());
+    ASSERT_EQ(m.records[6].how, How::Reflex);
+    EXPECT_EQ(m.info(m.records[6].position).text, u"端一東平");
 }
 
 TEST_F(MiniDialect, ExplicitPositionsAndPicksWinOverEveryOtherRule)

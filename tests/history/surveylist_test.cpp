@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 #include "engine/workflowstate.h"
@@ -17,18 +15,10 @@
 namespace tongyin::history {
 namespace {
 
-std::string slurp(const std::filesystem::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::shared_ptr<const Guangyun> builtInBook()
 {
     static const auto book = std::make_shared<const Guangyun>(
-        Guangyun::fromText(slurp(test::sourceDir() / "data" / "guangyun.tsv")));
+        Guangyun::fromText(test::readFile(test::sourceDir() / "data" / "guangyun.tsv")));
     return book;
 }
 
@@ -247,6 +237,26 @@ TEST(SurveyList, VariantsAndTheDialectsReadings)
     const Matching open = matchRecords(table, book, variants);
     const UsedReadings undecided(table, open);
     EXPECT_EQ(surveyList(book, variants, {U'重'}, &undecided).rows.size(), 2u);
+}
+
+TEST(SurveyList, AReadingUsedThroughTheSecondOfTwoForms)
+{
+    // 发 reaches 發 and 髮, both in one 小韻; the dialect records only 髮. The row is kept, as
+    // 髮's.
+    const auto book = std::make_shared<const Guangyun>(
+        Guangyun::fromText("小韻號\t小韻內字序\t韻目原貌\t字頭\t音韻地位\t反切\t釋義\n"
+                           "1\t1\t月\t發\t幫合三元入\t方伐\t舒也\n"
+                           "1\t2\t月\t髮\t幫合三元入\t方伐\t頭毛\n"));
+    const Variants variants = Variants::fromText("U+53D1\tkTraditionalVariant\tU+767C U+9AEE\n");
+    const engine::SyllableTable table = dialectTable({{u"1", u"髮", u"f", u"at", u"3"}});
+    const Matching m = matchRecords(table, book, variants);
+    ASSERT_TRUE(m.placed(0));
+    const UsedReadings used(table, m);
+    const SurveyList list = surveyList(book, variants, {U'发'}, &used);
+    ASSERT_EQ(list.rows.size(), 1u);
+    EXPECT_EQ(list.rows[0].character, U'发');
+    EXPECT_EQ(list.rows[0].form, U'髮');
+    EXPECT_EQ(list.rows[0].entry, 1u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "history/toneorder.h"
 #include "support/mcfixture.h"
@@ -19,26 +18,13 @@ using engine::InventoryKind;
 engine::SyllableTable fiveTones(const std::map<std::string, std::string> &rename,
                                 const std::vector<std::string> &extraRows)
 {
-    engine::TextColumn cols[5];
-    std::istringstream in(std::string(test::fiveTonesDialect) + [&] {
-        std::string more;
-        for (const std::string &row : extraRows)
-            more += row + "\n";
-        return more;
-    }());
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::size_t start = 0;
-        for (std::size_t f = 0; f < 5; ++f) {
-            const std::size_t tab = line.find('\t', start);
-            std::string cell = line.substr(start, tab - start);
-            if (f == 4 && rename.count(cell))
-                cell = rename.at(cell);
-            cols[f].push_back(fromUtf8(cell));
-            start = tab == std::string::npos ? line.size() : tab + 1;
-        }
-    }
+    std::string text(test::fiveTonesDialect);
+    for (const std::string &row : extraRows)
+        text += row + "\n";
+    auto cols = test::dialectColumns(text);
+    for (Text &tone : cols[4])
+        if (const auto found = rename.find(engine::toUtf8(tone)); found != rename.end())
+            tone = fromUtf8(found->second);
     return engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
 }
 

@@ -589,20 +589,7 @@ protected:
 TEST_P(ComparisonReadBack, EveryTableReadsBack)
 {
     const Format f = GetParam();
-    engine::TextColumn cols[6];
-    std::istringstream in(test::miniDialect);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::size_t start = 0;
-        for (auto &col : cols) {
-            const std::size_t tab = line.find('\t', start);
-            col.push_back(engine::fromUtf8(line.substr(start, tab - start)));
-            start = tab == std::string::npos ? line.size() : tab + 1;
-        }
-    }
-    const auto table =
-        engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
+    const auto table = test::dialectTable(test::miniDialect);
     const auto book =
         std::make_shared<history::Guangyun>(history::Guangyun::fromText(test::miniGuangyun));
     const history::Matching m =

@@ -2,7 +2,13 @@
 // the comparison tables' tests read the same fixture.
 #pragma once
 
+#include <array>
+#include <sstream>
 #include <string>
+
+#include "engine/columns.h"
+#include "engine/text.h"
+#include "engine/workflowstate.h"
 
 namespace tongyin::test {
 
@@ -83,5 +89,31 @@ inline constexpr const char *fiveTonesDialect = "ID\tzimu\tsheng\tyun\tdiao\n"
                                                 "20\t東\tt\toŋ\t44\n"
                                                 "21\t通\ttʰ\toŋ\t44\n"
                                                 "22\t通\ttʰ\toŋ\t44\n";
+
+// A dialect in these fixtures' layout (a header line, then ID, 字目, 声, 韵, 调 and, in
+// miniDialect, the known position, tab-separated) read as six columns; a missing field is empty.
+inline std::array<engine::TextColumn, 6> dialectColumns(const std::string &text)
+{
+    std::array<engine::TextColumn, 6> cols;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::size_t start = 0;
+        for (auto &col : cols) {
+            const std::size_t tab = line.find('\t', start);
+            col.push_back(engine::fromUtf8(line.substr(start, tab - start)));
+            start = tab == std::string::npos ? line.size() : tab + 1;
+        }
+    }
+    return cols;
+}
+
+// Its records as a table; the known positions are not part of it.
+inline engine::SyllableTable dialectTable(const std::string &text)
+{
+    const std::array<engine::TextColumn, 6> cols = dialectColumns(text);
+    return engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
+}
 
 }  // namespace tongyin::test

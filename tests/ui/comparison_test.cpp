@@ -31,23 +31,7 @@ protected:
         h = std::make_unique<WindowHarness>();
         h->window->setMiddleChineseDir(QString::fromStdString(dir_.path().string()));
     }
-    void load()
-    {
-        engine::TextColumn cols[6];
-        std::istringstream in(miniDialect);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::size_t start = 0;
-            for (auto &col : cols) {
-                const std::size_t tab = line.find('\t', start);
-                col.push_back(engine::fromUtf8(line.substr(start, tab - start)));
-                start = tab == std::string::npos ? line.size() : tab + 1;
-            }
-        }
-        h->window->state().table =
-            engine::SyllableTable::fromColumns(cols[0], cols[1], cols[2], cols[3], cols[4]);
-    }
+    void load() { h->window->state().table = dialectTable(miniDialect); }
     void readOrders()
     {
         engine::OrderLists &o = h->window->state().orders;
