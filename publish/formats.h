@@ -1,6 +1,9 @@
 // Tongyin — the publication formats' writers and the pieces they share. Internal to publish/.
 #pragma once
 
+#include <signal.h>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,6 +59,11 @@ std::vector<std::vector<double>> tableWidths(const Document &doc, double availab
 Text plainDigits(TextView text);
 // Whether a run is set as a raised tone: a superscript run or a tone of superscript digits.
 bool raisedTone(const Run &r);
+// The named character style the word-processor formats give a run: its role ("Tone", "Note",
+// "Bai" for 白读, "Wen" for 文读) or else its face ("IPA", "Han"), so that a user restyles each in
+// one place; and the face that named style carries.
+const char *runStyleName(const Run &r);
+Face runStyleFace(std::string_view style);
 // The width of a syllabary line's lead column in points.
 inline double leadPoints(const Document &doc) { return doc.leadEm * doc.bodyPoints; }
 
@@ -91,5 +99,34 @@ PartPieces rtfPieces(const Document &doc);
 RenderResult joinedPieces(PartPieces pieces);
 
 RenderResult failed(Format format);
+
+// A write past the file-size limit fails with EFBIG instead of ending the program, and is
+// noted while this lives: the workbook library does not check the writes of its own temporary
+// files, and would make a workbook of what they kept.
+class FileSizeWatch {
+public:
+    FileSizeWatch()
+    {
+        passed_.store(false);
+        struct sigaction note {};
+        note.sa_handler = onSignal;
+        sigemptyset(&note.sa_mask);
+        ::sigaction(SIGXFSZ, &note, &previous_);
+    }
+    ~FileSizeWatch() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeWatch(const FileSizeWatch &) = delete;
+    FileSizeWatch &operator=(const FileSizeWatch &) = delete;
+
+    bool passed() const { return passed_.load(); }
+
+private:
+    static void onSignal(int) { passed_.store(true); }
+
+    static inline std::atomic<bool> passed_{false};
+    struct sigaction previous_ {};
+};
+
+// A temporary file's whole bytes, the file removed; false when it cannot be read.
+bool takeFile(const std::string &path, std::string &bytes);
 
 }  // namespace tongyin::publish::detail

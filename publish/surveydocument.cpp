@@ -1,12 +1,9 @@
 #include "publish/surveydocument.h"
 
-#include <signal.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <unordered_map>
@@ -101,16 +98,6 @@ Block gridOf(const SurveyList &list, std::size_t from, std::size_t to,
         }
     }
     return table;
-}
-
-// A temporary file's whole bytes, the file removed; false when it cannot be read.
-bool takeFile(const std::string &path, std::string &bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const bool ok = in.good() || in.eof();
-    ::unlink(path.c_str());
-    return ok;
 }
 
 // The values offered in a heard column, as the library takes them; empty when they cannot be
@@ -283,32 +270,6 @@ std::string surveyText(const SurveyList &list)
 
 namespace {
 
-// A write past the file-size limit fails with EFBIG rather than ending the program, and is
-// noted: the library does not check the writes of its own temporary files, and would close a
-// workbook of what they kept.
-class FileSizeNote {
-public:
-    FileSizeNote()
-    {
-        passed_.store(false);
-        struct sigaction note {};
-        note.sa_handler = onSignal;
-        sigemptyset(&note.sa_mask);
-        ::sigaction(SIGXFSZ, &note, &previous_);
-    }
-    ~FileSizeNote() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-    FileSizeNote(const FileSizeNote &) = delete;
-    FileSizeNote &operator=(const FileSizeNote &) = delete;
-
-    bool passed() const { return passed_.load(); }
-
-private:
-    static void onSignal(int) { passed_.store(true); }
-
-    static inline std::atomic<bool> passed_{false};
-    struct sigaction previous_ {};
-};
-
 // The workbook made in `folder` under a private name that an interrupt removes too, and read
 // back; `target` names the file in the message when a file-size limit was passed.
 RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &options,
@@ -327,7 +288,7 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
     const engine::TemporaryFileGuard registered(path);
     held.end();
     ::close(fd);
-    const FileSizeNote size;
+    const detail::FileSizeWatch size;
     lxw_workbook_options bookOptions{};
     lxw_workbook *book = workbook_new_opt(path.c_str(), &bookOptions);
     bool ok = book != nullptr;
@@ -336,7 +297,7 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
         ok = workbook_close(book) == LXW_NO_ERROR && ok;
     }
     RenderResult r;
-    ok = takeFile(path, r.bytes) && ok;
+    ok = detail::takeFile(path, r.bytes) && ok;
     if (size.passed()) {
         r.bytes.clear();
         r.message = Text(texts::exportCannotWrite) + engine::fromUtf8(target.string()) + u"\n" +

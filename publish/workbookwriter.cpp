@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -143,32 +142,6 @@ private:
     static inline std::atomic<bool> armed_[slotCount];
     static inline bool folder_[slotCount];
     static inline struct sigaction previous_[std::size(signals)];
-};
-
-// A write past the file-size limit fails with EFBIG instead of ending the program, and is
-// noted: the library does not check the writes of its own temporary files, and would make a
-// workbook of what they kept.
-class FileSizeWatch {
-public:
-    FileSizeWatch()
-    {
-        passed_.store(false);
-        struct sigaction note {};
-        note.sa_handler = onSignal;
-        sigemptyset(&note.sa_mask);
-        ::sigaction(SIGXFSZ, &note, &previous_);
-    }
-    ~FileSizeWatch() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-    FileSizeWatch(const FileSizeWatch &) = delete;
-    FileSizeWatch &operator=(const FileSizeWatch &) = delete;
-
-    bool passed() const { return passed_.load(); }
-
-private:
-    static void onSignal(int) { passed_.store(true); }
-
-    static inline std::atomic<bool> passed_{false};
-    struct sigaction previous_ {};
 };
 
 // ---- Formats ----------------------------------------------------------------------------------
@@ -1102,12 +1075,10 @@ RenderResult renderXlsx(const Document &doc)
     Outcome out = writeWorkbook(doc, path, folder.string());
     out.ok = out.ok && !size.passed();
     RenderResult r;
-    if (out.ok) {
-        std::ifstream in(path, std::ios::binary);
-        r.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        out.ok = in.good() || in.eof();
-    }
-    ::unlink(path.c_str());
+    if (out.ok)
+        out.ok = takeFile(path, r.bytes);
+    else
+        ::unlink(path.c_str());
     Leftovers::release(slot);
     if (!out.ok) {
         RenderResult f = failed(Format::Xlsx);

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "engine/temporaryfiles.h"
@@ -179,21 +181,31 @@ std::vector<std::vector<double>> tableWidths(const Document &doc, double availab
     return out;
 }
 
+namespace {
+
+// The plain digit a superscript digit raises; 0 for any other character.
+char16_t plainDigit(char16_t c)
+{
+    if (c == u'\u00B9')
+        return u'1';
+    if (c == u'\u00B2')
+        return u'2';
+    if (c == u'\u00B3')
+        return u'3';
+    if (c == u'\u2070' || (c >= u'\u2074' && c <= u'\u2079'))
+        return static_cast<char16_t>(u'0' + (c - u'\u2070'));
+    return 0;
+}
+
+}  // namespace
+
 Text plainDigits(TextView text)
 {
     Text out;
     out.reserve(text.size());
     for (char16_t c : text) {
-        if (c == u'\u00B9')
-            out += u'1';
-        else if (c == u'\u00B2')
-            out += u'2';
-        else if (c == u'\u00B3')
-            out += u'3';
-        else if (c == u'\u2070' || (c >= u'\u2074' && c <= u'\u2079'))
-            out += static_cast<char16_t>(u'0' + (c - u'\u2070'));
-        else
-            out += c;
+        const char16_t d = plainDigit(c);
+        out += d ? d : c;
     }
     return out;
 }
@@ -205,10 +217,36 @@ bool raisedTone(const Run &r)
     if (!r.tone || r.text.empty())
         return false;
     for (char16_t c : r.text)
-        if (c != u'\u00B9' && c != u'\u00B2' && c != u'\u00B3' && c != u'\u2070' &&
-            (c < u'\u2074' || c > u'\u2079'))
+        if (!plainDigit(c))
             return false;
     return true;
+}
+
+bool takeFile(const std::string &path, std::string &bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool ok = in.good() || in.eof();
+    ::unlink(path.c_str());
+    return ok;
+}
+
+const char *runStyleName(const Run &r)
+{
+    if (raisedTone(r))
+        return "Tone";
+    if (r.small)
+        return "Note";
+    if (r.underline == Underline::Single)
+        return "Bai";
+    if (r.underline == Underline::Double)
+        return "Wen";
+    return r.face == Face::Ipa ? "IPA" : "Han";
+}
+
+Face runStyleFace(std::string_view style)
+{
+    return style == "IPA" || style == "Tone" ? Face::Ipa : Face::Han;
 }
 
 PartPieces blockPieces(const Document &doc, const BlockWriters &w, std::size_t pieceBytes)
