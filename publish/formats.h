@@ -34,6 +34,11 @@ RenderResult renderXlsx(const Document &doc);
 // A workbook is written beside target by its library, then renamed over it, as writeDocument
 // does for the other formats.
 WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target);
+// The road of every file: a new file beside target (one that a signal does not leave behind)
+// that fill writes, through fd or by its path (false: it failed, and failure says why, or
+// nothing for the plain write error), then synced and renamed over target.
+using FileFill = std::function<bool(int fd, const std::string &path, Text &failure)>;
+WriteResult writeReplacing(const std::filesystem::path &target, const FileFill &fill);
 RenderResult renderRtf(const Document &doc);
 RenderResult renderText(const Document &doc, const TextOptions &options);
 

@@ -6,7 +6,6 @@
 // the library's constant-memory mode, into a file beside the one it replaces.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -1093,71 +1092,44 @@ RenderResult renderXlsx(const Document &doc)
 WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
 {
     const Text targetText = engine::fromUtf8(target.string());
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return {false, Text(texts::exportNotRegularFile) + targetText};
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string path = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    // The library's own temporary files in a private folder beside the workbook.
-    std::string scratch = path;
-    engine::CleanupSignalsHeld held;
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        return {false, Text(texts::exportCannotCreate) + targetText};
-    const int slot = Leftovers::hold(path);
-    if (!::mkdtemp(scratch.data())) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        Leftovers::release(slot);
-        return {false, Text(texts::exportCannotCreate) + targetText};
-    }
-    const int scratchSlot = Leftovers::hold(scratch, true);
-    held.end();
-    FileSizeWatch size;
-    auto done = [&] {
+    return writeReplacing(target, [&](int, const std::string &path, Text &failure) {
+        // The library's own temporary files in a private folder beside the workbook.
+        std::string scratch = path + ".XXXXXX";
+        engine::CleanupSignalsHeld held;
+        if (!::mkdtemp(scratch.data())) {
+            failure = Text(texts::exportCannotCreate) + targetText;
+            return false;
+        }
+        const int scratchSlot = Leftovers::hold(scratch, true);
+        held.end();
+        Outcome out;
+        int writeError = 0;
+        {
+            FileSizeWatch size;
+            errno = 0;
+            out = writeWorkbook(doc, path, scratch);
+            writeError = size.passed() ? EFBIG : errno;
+            out.ok = out.ok && !size.passed();
+        }
         Leftovers::removeFolder(scratch.c_str());
         Leftovers::release(scratchSlot);
-    };
-    auto fail = [&](Text message) -> WriteResult {
-        ::unlink(path.c_str());
-        Leftovers::release(slot);
-        done();
-        return {false, std::move(message)};
-    };
-
-    // mkstemp makes the file private; the new file gets the mode an ordinary create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    ::close(fd);
-    errno = 0;
-    Outcome out = ok ? writeWorkbook(doc, path, scratch) : Outcome{};
-    const int writeError = size.passed() ? EFBIG : errno;
-    out.ok = out.ok && !size.passed();
-    if (!out.ok) {
-        if (!out.message.empty())
-            return fail(out.message);
-        Text message = Text(texts::exportCannotWrite) + targetText;
-        const Text cause = writeCause(writeError);
-        if (!cause.empty())
-            message += u"\n" + cause;
-        return fail(std::move(message));
-    }
-    const int synced = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = synced >= 0 && ::fsync(synced) == 0;
-    if (synced >= 0)
-        ok = ::close(synced) == 0 && ok;
-    if (!ok)
-        return fail(Text(texts::exportCannotWrite) + targetText);
-    // Checked again just before the rename, in case something took the target's place meanwhile.
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(Text(texts::exportNotRegularFile) + targetText);
-    if (::rename(path.c_str(), target.c_str()) != 0)
-        return fail(Text(texts::exportCannotRename) + targetText);
-    Leftovers::release(slot);
-    done();
-    return {true, Text(texts::exportSucceeded) + targetText};
+        if (!out.ok) {
+            failure = out.message;
+            if (failure.empty()) {
+                failure = Text(texts::exportCannotWrite) + targetText;
+                const Text cause = writeCause(writeError);
+                if (!cause.empty())
+                    failure += u"\n" + cause;
+            }
+            return false;
+        }
+        // The library wrote the file by its name: it is synced by its name too.
+        const int synced = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        bool ok = synced >= 0 && ::fsync(synced) == 0;
+        if (synced >= 0)
+            ok = ::close(synced) == 0 && ok;
+        return ok;
+    });
 }
 
 }  // namespace tongyin::publish::detail

@@ -538,12 +538,7 @@ bool writeAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-namespace {
-
-// The road of every file: a new file beside target that fill writes (false: it failed, and
-// failure says why, or nothing for the plain write error), then renamed over target.
-WriteResult writeReplacing(const std::filesystem::path &target,
-                           const std::function<bool(int fd, Text &failure)> &fill)
+WriteResult detail::writeReplacing(const std::filesystem::path &target, const FileFill &fill)
 {
     // The target is examined without following a link: a link is not replaced by a file.
     struct stat st;
@@ -568,7 +563,7 @@ WriteResult writeReplacing(const std::filesystem::path &target,
     Text failure;
     bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
     try {
-        ok = ok && fill(fd, failure);
+        ok = ok && fill(fd, temporary.string(), failure);
     } catch (...) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -594,10 +589,12 @@ WriteResult writeReplacing(const std::filesystem::path &target,
     return {true, Text(texts::exportSucceeded) + pathText(target)};
 }
 
+namespace {
+
 // The bytes that `pieces` give, written as they come.
 WriteResult writePiecesReplacing(const std::filesystem::path &target, detail::PartPieces pieces)
 {
-    return writeReplacing(target, [&pieces](int fd, Text &) {
+    return detail::writeReplacing(target, [&pieces](int fd, const std::string &, Text &) {
         std::string piece;
         for (bool more = true; more;) {
             piece.clear();
@@ -613,7 +610,8 @@ WriteResult writePiecesReplacing(const std::filesystem::path &target, detail::Pa
 
 WriteResult writeFileReplacing(const std::filesystem::path &target, const std::string &bytes)
 {
-    return writeReplacing(target, [&bytes](int fd, Text &) { return writeAll(fd, bytes); });
+    return detail::writeReplacing(
+        target, [&bytes](int fd, const std::string &, Text &) { return writeAll(fd, bytes); });
 }
 
 WriteResult writeDocument(const Document &doc, Format format, const std::filesystem::path &target,
@@ -627,18 +625,19 @@ WriteResult writeDocument(const Document &doc, Format format, const std::filesys
     if (format == Format::Pdf) {
         // Written as it is set: a document of any length needs no more memory than a page.
         std::vector<char32_t> uncovered;
-        WriteResult w = writeReplacing(target, [&](int fd, Text &failure) {
-            bool written = true;
-            const detail::ByteSink sink = [fd, &written](const char *data, std::size_t n) {
-                written = writeAll(fd, std::string_view(data, n));
-                return written;
-            };
-            RenderResult r = detail::writePdf(doc, sink);
-            uncovered = std::move(r.uncovered);
-            if (!r.ok && written)
-                failure = r.message;
-            return r.ok;
-        });
+        WriteResult w =
+            detail::writeReplacing(target, [&](int fd, const std::string &, Text &failure) {
+                bool written = true;
+                const detail::ByteSink sink = [fd, &written](const char *data, std::size_t n) {
+                    written = writeAll(fd, std::string_view(data, n));
+                    return written;
+                };
+                RenderResult r = detail::writePdf(doc, sink);
+                uncovered = std::move(r.uncovered);
+                if (!r.ok && written)
+                    failure = r.message;
+                return r.ok;
+            });
         w.uncovered = std::move(uncovered);
         return w;
     }
