@@ -39,6 +39,8 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target);
 // nothing for the plain write error), then synced and renamed over target.
 using FileFill = std::function<bool(int fd, const std::string &path, Text &failure)>;
 WriteResult writeReplacing(const std::filesystem::path &target, const FileFill &fill);
+// A file that a library wrote by its name synced to the disk; false when it cannot be.
+bool syncByName(const std::string &path);
 RenderResult renderRtf(const Document &doc);
 RenderResult renderText(const Document &doc, const TextOptions &options);
 

@@ -270,24 +270,11 @@ std::string surveyText(const SurveyList &list)
 
 namespace {
 
-// The workbook made in `folder` under a private name that an interrupt removes too, and read
-// back; `target` names the file in the message when a file-size limit was passed.
-RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &options,
-                              const std::filesystem::path &folder,
-                              const std::filesystem::path &target)
+// The workbook written to path, a file that exists; false when it could not be, and failure
+// then says why when a file-size limit was passed (naming `target`), else is left empty.
+bool writeWorkbookFile(const SurveyList &list, const SurveyOptions &options,
+                       const std::string &path, const std::filesystem::path &target, Text &failure)
 {
-    std::string path = (folder / ".tongyin-survey-XXXXXX").string();
-    // Created and registered with the cleanup's signals held: none falls between the two.
-    engine::CleanupSignalsHeld held;
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        RenderResult r;
-        r.message = Text(texts::exportCannotCreate) + engine::fromUtf8(target.string());
-        return r;
-    }
-    const engine::TemporaryFileGuard registered(path);
-    held.end();
-    ::close(fd);
     const detail::FileSizeWatch size;
     lxw_workbook_options bookOptions{};
     lxw_workbook *book = workbook_new_opt(path.c_str(), &bookOptions);
@@ -296,18 +283,12 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
         ok = fillWorkbook(book, list, options);
         ok = workbook_close(book) == LXW_NO_ERROR && ok;
     }
-    RenderResult r;
-    ok = detail::takeFile(path, r.bytes) && ok;
     if (size.passed()) {
-        r.bytes.clear();
-        r.message = Text(texts::exportCannotWrite) + engine::fromUtf8(target.string()) + u"\n" +
-                    Text(texts::writeCauseFileSize);
-        return r;
+        failure = Text(texts::exportCannotWrite) + engine::fromUtf8(target.string()) + u"\n" +
+                  Text(texts::writeCauseFileSize);
+        return false;
     }
-    if (!ok)
-        return detail::failed(Format::Xlsx);
-    r.ok = true;
-    return r;
+    return ok;
 }
 
 }  // namespace
@@ -315,12 +296,33 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
 RenderResult renderSurveyWorkbook(const SurveyList &list, const SurveyOptions &options)
 {
     // The library writes to a named file only: a private one in the temporary folder, else in
-    // /tmp when that folder is missing.
+    // /tmp when that folder is missing, which an interrupt removes too.
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     if (ec)
         folder = "/tmp";
-    return renderWorkbookIn(list, options, folder, folder);
+    std::string path = (folder / ".tongyin-survey-XXXXXX").string();
+    RenderResult r;
+    // Created and registered with the cleanup's signals held: none falls between the two.
+    engine::CleanupSignalsHeld held;
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        r.message = Text(texts::exportCannotCreate) + engine::fromUtf8(folder.string());
+        return r;
+    }
+    const engine::TemporaryFileGuard registered(path);
+    held.end();
+    ::close(fd);
+    bool ok = writeWorkbookFile(list, options, path, folder, r.message);
+    ok = detail::takeFile(path, r.bytes) && ok;
+    if (!r.message.empty()) {
+        r.bytes.clear();
+        return r;
+    }
+    if (!ok)
+        return detail::failed(Format::Xlsx);
+    r.ok = true;
+    return r;
 }
 
 WriteResult writeSurveyList(const SurveyList &list, SurveyFormat format,
@@ -331,10 +333,14 @@ WriteResult writeSurveyList(const SurveyList &list, SurveyFormat format,
     RenderResult rendered;
     switch (format) {
     case SurveyFormat::Xlsx:
-        // Made beside the target, as the other formats' temporary file is.
-        rendered = renderWorkbookIn(list, options,
-                                    target.has_parent_path() ? target.parent_path() : ".", target);
-        break;
+        // Written by the library straight into the new file beside the target.
+        return detail::writeReplacing(target, [&](int, const std::string &path, Text &failure) {
+            if (writeWorkbookFile(list, options, path, target, failure))
+                return detail::syncByName(path);
+            if (failure.empty())
+                failure = detail::failed(Format::Xlsx).message;
+            return false;
+        });
     case SurveyFormat::Tsv:
         rendered.ok = true;
         rendered.bytes = surveyText(list);

@@ -1123,12 +1123,7 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
             }
             return false;
         }
-        // The library wrote the file by its name: it is synced by its name too.
-        const int synced = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        bool ok = synced >= 0 && ::fsync(synced) == 0;
-        if (synced >= 0)
-            ok = ::close(synced) == 0 && ok;
-        return ok;
+        return syncByName(path);
     });
 }
 

@@ -589,6 +589,15 @@ WriteResult detail::writeReplacing(const std::filesystem::path &target, const Fi
     return {true, Text(texts::exportSucceeded) + pathText(target)};
 }
 
+bool detail::syncByName(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
 namespace {
 
 // The bytes that `pieces` give, written as they come.
