@@ -43,14 +43,14 @@ constexpr std::size_t maxColumns = 16384;
 
 // ---- Files left behind ------------------------------------------------------------------------
 
-// The workbooks being written and the folders of the library's own temporary files, removed
-// when the program is stopped by a signal meanwhile. The handler runs on any thread at any
-// moment: it only reads the slots, unlinks and lists a folder.
+// The folders of the library's own temporary files, emptied and removed when the program is
+// stopped by a signal meanwhile (the workbook itself is a registered temporary file). The
+// handler runs on any thread at any moment: it only reads the slots and lists a folder.
 class Leftovers {
 public:
     // A folder is emptied before it is removed: the library gives its files names of its own,
     // and unlinks each soon after making it, so that only a signal in between leaves one.
-    static int hold(const std::string &path, bool folder = false)
+    static int hold(const std::string &path)
     {
         installHandlers();
         for (int i = 0; i < slotCount; ++i) {
@@ -58,7 +58,6 @@ public:
             if (path.size() < sizeof(paths_[i]) &&
                 busy_[i].compare_exchange_strong(expected, true)) {
                 std::memcpy(paths_[i], path.c_str(), path.size() + 1);
-                folder_[i] = folder;
                 armed_[i].store(true);
                 return i;
             }
@@ -122,12 +121,8 @@ private:
     {
         const int saved = errno;
         for (int i = 0; i < slotCount; ++i)
-            if (armed_[i].load()) {
-                if (folder_[i])
-                    removeFolder(paths_[i]);
-                else
-                    ::unlink(paths_[i]);
-            }
+            if (armed_[i].load())
+                removeFolder(paths_[i]);
         // Then whatever the program did before: by default it ends, by this signal.
         for (std::size_t k = 0; k < std::size(signals); ++k)
             if (signals[k] == sig)
@@ -139,7 +134,6 @@ private:
     static inline char paths_[slotCount][PATH_MAX];
     static inline std::atomic<bool> busy_[slotCount];
     static inline std::atomic<bool> armed_[slotCount];
-    static inline bool folder_[slotCount];
     static inline struct sigaction previous_[std::size(signals)];
 };
 
@@ -1068,7 +1062,7 @@ RenderResult renderXlsx(const Document &doc)
     if (fd < 0)
         return failed(Format::Xlsx);
     ::close(fd);
-    const int slot = Leftovers::hold(path);
+    const engine::TemporaryFileGuard registered(path);
     held.end();
     FileSizeWatch size;
     Outcome out = writeWorkbook(doc, path, folder.string());
@@ -1078,7 +1072,6 @@ RenderResult renderXlsx(const Document &doc)
         out.ok = takeFile(path, r.bytes);
     else
         ::unlink(path.c_str());
-    Leftovers::release(slot);
     if (!out.ok) {
         RenderResult f = failed(Format::Xlsx);
         if (!out.message.empty())
@@ -1100,7 +1093,7 @@ WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
             failure = Text(texts::exportCannotCreate) + targetText;
             return false;
         }
-        const int scratchSlot = Leftovers::hold(scratch, true);
+        const int scratchSlot = Leftovers::hold(scratch);
         held.end();
         Outcome out;
         int writeError = 0;
