@@ -62,6 +62,10 @@ std::vector<double> columnWeights(const Block &table);
 // width group share their widths, measured over all of them. padding is each cell's inner room.
 std::vector<std::vector<double>> tableWidths(const Document &doc, double available, double padding);
 
+// The families a run of a face is set in, the face's own first and then those that stand in
+// for the characters it lacks (Extensions B and later from the rare faces); some may be empty.
+std::vector<const std::string *> fallbackFamilies(const Faces &faces, Face face);
+
 // Superscript digits as the plain digits they raise; other text as it is.
 Text plainDigits(TextView text);
 // Whether a run is set as a raised tone: a superscript run or a tone of superscript digits.

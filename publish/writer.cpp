@@ -181,6 +181,21 @@ std::vector<std::vector<double>> tableWidths(const Document &doc, double availab
     return out;
 }
 
+std::vector<const std::string *> fallbackFamilies(const Faces &faces, Face face)
+{
+    switch (face) {
+    case Face::Ipa:
+        return {&faces.ipa, &faces.han, &faces.rare, &faces.rareG};
+    case Face::Han:
+        return {&faces.han, &faces.rare, &faces.rareG, &faces.ipa};
+    case Face::Rare:
+        return {&faces.rare, &faces.rareG, &faces.han};
+    case Face::RareG:
+        return {&faces.rareG, &faces.rare, &faces.han};
+    }
+    return {&faces.han};
+}
+
 namespace {
 
 // The plain digit a superscript digit raises; 0 for any other character.
