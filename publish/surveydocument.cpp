@@ -330,7 +330,6 @@ WriteResult writeSurveyList(const SurveyList &list, SurveyFormat format,
 {
     if (list.rows.empty())
         return {false, Text(texts::surveyNothing)};
-    RenderResult rendered;
     switch (format) {
     case SurveyFormat::Xlsx:
         // Written by the library straight into the new file beside the target.
@@ -341,23 +340,16 @@ WriteResult writeSurveyList(const SurveyList &list, SurveyFormat format,
                 failure = detail::failed(Format::Xlsx).message;
             return false;
         });
-    case SurveyFormat::Tsv:
-        rendered.ok = true;
-        rendered.bytes = surveyText(list);
-        break;
     case SurveyFormat::Docx:
-        rendered = renderDocument(surveyDocument(list, options), Format::Docx);
-        break;
+        return writeDocument(surveyDocument(list, options), Format::Docx, target);
     case SurveyFormat::Odt:
-        rendered = renderDocument(surveyDocument(list, options), Format::Odt);
-        break;
+        return writeDocument(surveyDocument(list, options), Format::Odt, target);
     case SurveyFormat::Pdf:
-        rendered = renderDocument(surveyDocument(list, options), Format::Pdf);
+        return writeDocument(surveyDocument(list, options), Format::Pdf, target);
+    case SurveyFormat::Tsv:
         break;
     }
-    if (!rendered.ok)
-        return {false, rendered.message};
-    return writeFileReplacing(target, rendered.bytes);
+    return writeFileReplacing(target, surveyText(list));
 }
 
 }  // namespace tongyin::publish
