@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "filesupport.h"
 #include "history/surveylist.h"
 #include "publish/surveydocument.h"
 #include "publish/surveytexts.h"

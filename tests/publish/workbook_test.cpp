@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "datasource/excel/excelreader.h"
+#include "filesupport.h"
 #include "publish/inventorydocument.h"
 #include "publish/syllabary.h"
 #include "publish/texts.h"
