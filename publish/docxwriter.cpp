@@ -39,39 +39,18 @@ void runFonts(std::string &out, const Faces &faces, Face face)
     out += "/>";
 }
 
-// The character style of a run: its role (tone, note, 白读, 文读) or else its face. A run's face
-// is written directly only where its style does not carry it (the rare faces, a Han tone).
-const char *characterStyle(const Run &r)
-{
-    if (raisedTone(r))
-        return "Tone";
-    if (r.small)
-        return "Note";
-    if (r.underline == Underline::Single)
-        return "Bai";
-    if (r.underline == Underline::Double)
-        return "Wen";
-    return r.face == Face::Ipa ? "IPA" : "Han";
-}
-
-Face styleFace(const char *style)
-{
-    return std::string_view(style) == "IPA" || std::string_view(style) == "Tone" ? Face::Ipa
-                                                                                 : Face::Han;
-}
-
 void writeRuns(std::string &out, const Document &doc, const Runs &runs, std::size_t from = 0,
                std::size_t to = SIZE_MAX)
 {
     for (std::size_t i = from; i < runs.size() && i < to; ++i) {
         const Run &r = runs[i];
-        const char *style = characterStyle(r);
+        const char *style = runStyleName(r);
         out += "<w:r><w:rPr><w:rStyle w:val=\"";
         out += style;
         out += "\"/>";
-        if (r.face != styleFace(style))
+        if (r.face != runStyleFace(style))
             runFonts(out, doc.faces, r.face);
-        if (r.face == Face::Ipa && styleFace(style) != Face::Ipa)
+        if (r.face == Face::Ipa && runStyleFace(style) != Face::Ipa)
             out += "<w:noProof/>";
         // Notes that are also underlined keep the underline; a small tone its size.
         if (r.small && std::string_view(style) != "Note") {

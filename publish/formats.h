@@ -1,6 +1,9 @@
 // Tongyin — the publication formats' writers and the pieces they share. Internal to publish/.
 #pragma once
 
+#include <signal.h>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +34,13 @@ RenderResult renderXlsx(const Document &doc);
 // A workbook is written beside target by its library, then renamed over it, as writeDocument
 // does for the other formats.
 WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target);
+// The road of every file: a new file beside target (one that a signal does not leave behind)
+// that fill writes, through fd or by its path (false: it failed, and failure says why, or
+// nothing for the plain write error), then synced and renamed over target.
+using FileFill = std::function<bool(int fd, const std::string &path, Text &failure)>;
+WriteResult writeReplacing(const std::filesystem::path &target, const FileFill &fill);
+// A file that a library wrote by its name synced to the disk; false when it cannot be.
+bool syncByName(const std::string &path);
 RenderResult renderRtf(const Document &doc);
 RenderResult renderText(const Document &doc, const TextOptions &options);
 
@@ -52,10 +62,19 @@ std::vector<double> columnWeights(const Block &table);
 // width group share their widths, measured over all of them. padding is each cell's inner room.
 std::vector<std::vector<double>> tableWidths(const Document &doc, double available, double padding);
 
+// The families a run of a face is set in, the face's own first and then those that stand in
+// for the characters it lacks (Extensions B and later from the rare faces); some may be empty.
+std::vector<const std::string *> fallbackFamilies(const Faces &faces, Face face);
+
 // Superscript digits as the plain digits they raise; other text as it is.
 Text plainDigits(TextView text);
 // Whether a run is set as a raised tone: a superscript run or a tone of superscript digits.
 bool raisedTone(const Run &r);
+// The named character style the word-processor formats give a run: its role ("Tone", "Note",
+// "Bai" for 白读, "Wen" for 文读) or else its face ("IPA", "Han"), so that a user restyles each in
+// one place; and the face that named style carries.
+const char *runStyleName(const Run &r);
+Face runStyleFace(std::string_view style);
 // The width of a syllabary line's lead column in points.
 inline double leadPoints(const Document &doc) { return doc.leadEm * doc.bodyPoints; }
 
@@ -91,5 +110,34 @@ PartPieces rtfPieces(const Document &doc);
 RenderResult joinedPieces(PartPieces pieces);
 
 RenderResult failed(Format format);
+
+// A write past the file-size limit fails with EFBIG instead of ending the program, and is
+// noted while this lives: the workbook library does not check the writes of its own temporary
+// files, and would make a workbook of what they kept.
+class FileSizeWatch {
+public:
+    FileSizeWatch()
+    {
+        passed_.store(false);
+        struct sigaction note {};
+        note.sa_handler = onSignal;
+        sigemptyset(&note.sa_mask);
+        ::sigaction(SIGXFSZ, &note, &previous_);
+    }
+    ~FileSizeWatch() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeWatch(const FileSizeWatch &) = delete;
+    FileSizeWatch &operator=(const FileSizeWatch &) = delete;
+
+    bool passed() const { return passed_.load(); }
+
+private:
+    static void onSignal(int) { passed_.store(true); }
+
+    static inline std::atomic<bool> passed_{false};
+    struct sigaction previous_ {};
+};
+
+// A temporary file's whole bytes, the file removed; false when it cannot be read.
+bool takeFile(const std::string &path, std::string &bytes);
 
 }  // namespace tongyin::publish::detail

@@ -64,26 +64,6 @@ std::string sizeProperties(double points)
            "\" style:font-size-complex=\"" + p + "\"";
 }
 
-// The named text style of a run: its role (tone, note, 白读, 文读) or else its face, so that a
-// user restyles each in one place.
-const char *namedStyle(const Run &r)
-{
-    if (raisedTone(r))
-        return "Tone";
-    if (r.small)
-        return "Note";
-    if (r.underline == Underline::Single)
-        return "Bai";
-    if (r.underline == Underline::Double)
-        return "Wen";
-    return r.face == Face::Ipa ? "IPA" : "Han";
-}
-
-Face namedFace(std::string_view style)
-{
-    return style == "IPA" || style == "Tone" ? Face::Ipa : Face::Han;
-}
-
 // One automatic text style per distinct run style that its named style does not give, named as
 // they are first met; empty when the named style gives all.
 class RunStyles {
@@ -92,8 +72,8 @@ public:
 
     std::string name(const Run &r)
     {
-        const std::string_view named = namedStyle(r);
-        const bool face = r.face != namedFace(named);
+        const std::string_view named = runStyleName(r);
+        const bool face = r.face != runStyleFace(named);
         const bool small = r.small && named != "Note";
         const Underline underline =
             named == "Note" || named == "Tone" ? r.underline : Underline::None;
@@ -150,7 +130,7 @@ void appendRuns(std::string &out, RunStyles &styles, const Runs &runs, std::size
     for (std::size_t i = from; i < runs.size() && i < to; ++i) {
         const Run &r = runs[i];
         out += "<text:span text:style-name=\"";
-        out += namedStyle(r);
+        out += runStyleName(r);
         out += "\">";
         const std::string extra = styles.name(r);
         if (!extra.empty())

@@ -21,19 +21,10 @@ QString qtext(const std::string &utf8)
 
 QStringList families(const Faces &faces, Face face)
 {
-    const QString ipa = qtext(faces.ipa), han = qtext(faces.han), rare = qtext(faces.rare),
-                  rareG = qtext(faces.rareG);
-    switch (face) {
-    case Face::Ipa:
-        return {ipa, han, rare, rareG};
-    case Face::Han:
-        return {han, rare, rareG, ipa};
-    case Face::Rare:
-        return {rare, rareG, han};
-    case Face::RareG:
-        return {rareG, rare, han};
-    }
-    return {};
+    QStringList out;
+    for (const std::string *family : fallbackFamilies(faces, face))
+        out.append(qtext(*family));
+    return out;
 }
 
 class Builder {

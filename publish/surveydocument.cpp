@@ -1,12 +1,9 @@
 #include "publish/surveydocument.h"
 
-#include <signal.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <unordered_map>
@@ -101,16 +98,6 @@ Block gridOf(const SurveyList &list, std::size_t from, std::size_t to,
         }
     }
     return table;
-}
-
-// A temporary file's whole bytes, the file removed; false when it cannot be read.
-bool takeFile(const std::string &path, std::string &bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const bool ok = in.good() || in.eof();
-    ::unlink(path.c_str());
-    return ok;
 }
 
 // The values offered in a heard column, as the library takes them; empty when they cannot be
@@ -283,51 +270,12 @@ std::string surveyText(const SurveyList &list)
 
 namespace {
 
-// A write past the file-size limit fails with EFBIG rather than ending the program, and is
-// noted: the library does not check the writes of its own temporary files, and would close a
-// workbook of what they kept.
-class FileSizeNote {
-public:
-    FileSizeNote()
-    {
-        passed_.store(false);
-        struct sigaction note {};
-        note.sa_handler = onSignal;
-        sigemptyset(&note.sa_mask);
-        ::sigaction(SIGXFSZ, &note, &previous_);
-    }
-    ~FileSizeNote() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-    FileSizeNote(const FileSizeNote &) = delete;
-    FileSizeNote &operator=(const FileSizeNote &) = delete;
-
-    bool passed() const { return passed_.load(); }
-
-private:
-    static void onSignal(int) { passed_.store(true); }
-
-    static inline std::atomic<bool> passed_{false};
-    struct sigaction previous_ {};
-};
-
-// The workbook made in `folder` under a private name that an interrupt removes too, and read
-// back; `target` names the file in the message when a file-size limit was passed.
-RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &options,
-                              const std::filesystem::path &folder,
-                              const std::filesystem::path &target)
+// The workbook written to path, a file that exists; false when it could not be, and failure
+// then says why when a file-size limit was passed (naming `target`), else is left empty.
+bool writeWorkbookFile(const SurveyList &list, const SurveyOptions &options,
+                       const std::string &path, const std::filesystem::path &target, Text &failure)
 {
-    std::string path = (folder / ".tongyin-survey-XXXXXX").string();
-    // Created and registered with the cleanup's signals held: none falls between the two.
-    engine::CleanupSignalsHeld held;
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        RenderResult r;
-        r.message = Text(texts::exportCannotCreate) + engine::fromUtf8(target.string());
-        return r;
-    }
-    const engine::TemporaryFileGuard registered(path);
-    held.end();
-    ::close(fd);
-    const FileSizeNote size;
+    const detail::FileSizeWatch size;
     lxw_workbook_options bookOptions{};
     lxw_workbook *book = workbook_new_opt(path.c_str(), &bookOptions);
     bool ok = book != nullptr;
@@ -335,12 +283,40 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
         ok = fillWorkbook(book, list, options);
         ok = workbook_close(book) == LXW_NO_ERROR && ok;
     }
-    RenderResult r;
-    ok = takeFile(path, r.bytes) && ok;
     if (size.passed()) {
+        failure = Text(texts::exportCannotWrite) + engine::fromUtf8(target.string()) + u"\n" +
+                  Text(texts::writeCauseFileSize);
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+RenderResult renderSurveyWorkbook(const SurveyList &list, const SurveyOptions &options)
+{
+    // The library writes to a named file only: a private one in the temporary folder, else in
+    // /tmp when that folder is missing, which an interrupt removes too.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    std::string path = (folder / ".tongyin-survey-XXXXXX").string();
+    RenderResult r;
+    // Created and registered with the cleanup's signals held: none falls between the two.
+    engine::CleanupSignalsHeld held;
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        r.message = Text(texts::exportCannotCreate) + engine::fromUtf8(folder.string());
+        return r;
+    }
+    const engine::TemporaryFileGuard registered(path);
+    held.end();
+    ::close(fd);
+    bool ok = writeWorkbookFile(list, options, path, folder, r.message);
+    ok = detail::takeFile(path, r.bytes) && ok;
+    if (!r.message.empty()) {
         r.bytes.clear();
-        r.message = Text(texts::exportCannotWrite) + engine::fromUtf8(target.string()) + u"\n" +
-                    Text(texts::writeCauseFileSize);
         return r;
     }
     if (!ok)
@@ -349,48 +325,31 @@ RenderResult renderWorkbookIn(const SurveyList &list, const SurveyOptions &optio
     return r;
 }
 
-}  // namespace
-
-RenderResult renderSurveyWorkbook(const SurveyList &list, const SurveyOptions &options)
-{
-    // The library writes to a named file only: a private one in the temporary folder, else in
-    // /tmp when that folder is missing.
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        folder = "/tmp";
-    return renderWorkbookIn(list, options, folder, folder);
-}
-
 WriteResult writeSurveyList(const SurveyList &list, SurveyFormat format,
                             const std::filesystem::path &target, const SurveyOptions &options)
 {
     if (list.rows.empty())
         return {false, Text(texts::surveyNothing)};
-    RenderResult rendered;
     switch (format) {
     case SurveyFormat::Xlsx:
-        // Made beside the target, as the other formats' temporary file is.
-        rendered = renderWorkbookIn(list, options,
-                                    target.has_parent_path() ? target.parent_path() : ".", target);
-        break;
-    case SurveyFormat::Tsv:
-        rendered.ok = true;
-        rendered.bytes = surveyText(list);
-        break;
+        // Written by the library straight into the new file beside the target.
+        return detail::writeReplacing(target, [&](int, const std::string &path, Text &failure) {
+            if (writeWorkbookFile(list, options, path, target, failure))
+                return detail::syncByName(path);
+            if (failure.empty())
+                failure = detail::failed(Format::Xlsx).message;
+            return false;
+        });
     case SurveyFormat::Docx:
-        rendered = renderDocument(surveyDocument(list, options), Format::Docx);
-        break;
+        return writeDocument(surveyDocument(list, options), Format::Docx, target);
     case SurveyFormat::Odt:
-        rendered = renderDocument(surveyDocument(list, options), Format::Odt);
-        break;
+        return writeDocument(surveyDocument(list, options), Format::Odt, target);
     case SurveyFormat::Pdf:
-        rendered = renderDocument(surveyDocument(list, options), Format::Pdf);
+        return writeDocument(surveyDocument(list, options), Format::Pdf, target);
+    case SurveyFormat::Tsv:
         break;
     }
-    if (!rendered.ok)
-        return {false, rendered.message};
-    return writeFileReplacing(target, rendered.bytes);
+    return writeFileReplacing(target, surveyText(list));
 }
 
 }  // namespace tongyin::publish

@@ -6,7 +6,6 @@
 // the library's constant-memory mode, into a file beside the one it replaces.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -19,7 +18,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -45,14 +43,14 @@ constexpr std::size_t maxColumns = 16384;
 
 // ---- Files left behind ------------------------------------------------------------------------
 
-// The workbooks being written and the folders of the library's own temporary files, removed
-// when the program is stopped by a signal meanwhile. The handler runs on any thread at any
-// moment: it only reads the slots, unlinks and lists a folder.
+// The folders of the library's own temporary files, emptied and removed when the program is
+// stopped by a signal meanwhile (the workbook itself is a registered temporary file). The
+// handler runs on any thread at any moment: it only reads the slots and lists a folder.
 class Leftovers {
 public:
     // A folder is emptied before it is removed: the library gives its files names of its own,
     // and unlinks each soon after making it, so that only a signal in between leaves one.
-    static int hold(const std::string &path, bool folder = false)
+    static int hold(const std::string &path)
     {
         installHandlers();
         for (int i = 0; i < slotCount; ++i) {
@@ -60,7 +58,6 @@ public:
             if (path.size() < sizeof(paths_[i]) &&
                 busy_[i].compare_exchange_strong(expected, true)) {
                 std::memcpy(paths_[i], path.c_str(), path.size() + 1);
-                folder_[i] = folder;
                 armed_[i].store(true);
                 return i;
             }
@@ -124,12 +121,8 @@ private:
     {
         const int saved = errno;
         for (int i = 0; i < slotCount; ++i)
-            if (armed_[i].load()) {
-                if (folder_[i])
-                    removeFolder(paths_[i]);
-                else
-                    ::unlink(paths_[i]);
-            }
+            if (armed_[i].load())
+                removeFolder(paths_[i]);
         // Then whatever the program did before: by default it ends, by this signal.
         for (std::size_t k = 0; k < std::size(signals); ++k)
             if (signals[k] == sig)
@@ -141,34 +134,7 @@ private:
     static inline char paths_[slotCount][PATH_MAX];
     static inline std::atomic<bool> busy_[slotCount];
     static inline std::atomic<bool> armed_[slotCount];
-    static inline bool folder_[slotCount];
     static inline struct sigaction previous_[std::size(signals)];
-};
-
-// A write past the file-size limit fails with EFBIG instead of ending the program, and is
-// noted: the library does not check the writes of its own temporary files, and would make a
-// workbook of what they kept.
-class FileSizeWatch {
-public:
-    FileSizeWatch()
-    {
-        passed_.store(false);
-        struct sigaction note {};
-        note.sa_handler = onSignal;
-        sigemptyset(&note.sa_mask);
-        ::sigaction(SIGXFSZ, &note, &previous_);
-    }
-    ~FileSizeWatch() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-    FileSizeWatch(const FileSizeWatch &) = delete;
-    FileSizeWatch &operator=(const FileSizeWatch &) = delete;
-
-    bool passed() const { return passed_.load(); }
-
-private:
-    static void onSignal(int) { passed_.store(true); }
-
-    static inline std::atomic<bool> passed_{false};
-    struct sigaction previous_ {};
 };
 
 // ---- Formats ----------------------------------------------------------------------------------
@@ -1096,19 +1062,16 @@ RenderResult renderXlsx(const Document &doc)
     if (fd < 0)
         return failed(Format::Xlsx);
     ::close(fd);
-    const int slot = Leftovers::hold(path);
+    const engine::TemporaryFileGuard registered(path);
     held.end();
     FileSizeWatch size;
     Outcome out = writeWorkbook(doc, path, folder.string());
     out.ok = out.ok && !size.passed();
     RenderResult r;
-    if (out.ok) {
-        std::ifstream in(path, std::ios::binary);
-        r.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        out.ok = in.good() || in.eof();
-    }
-    ::unlink(path.c_str());
-    Leftovers::release(slot);
+    if (out.ok)
+        out.ok = takeFile(path, r.bytes);
+    else
+        ::unlink(path.c_str());
     if (!out.ok) {
         RenderResult f = failed(Format::Xlsx);
         if (!out.message.empty())
@@ -1122,71 +1085,39 @@ RenderResult renderXlsx(const Document &doc)
 WriteResult writeXlsx(const Document &doc, const std::filesystem::path &target)
 {
     const Text targetText = engine::fromUtf8(target.string());
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return {false, Text(texts::exportNotRegularFile) + targetText};
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string path = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    // The library's own temporary files in a private folder beside the workbook.
-    std::string scratch = path;
-    engine::CleanupSignalsHeld held;
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        return {false, Text(texts::exportCannotCreate) + targetText};
-    const int slot = Leftovers::hold(path);
-    if (!::mkdtemp(scratch.data())) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        Leftovers::release(slot);
-        return {false, Text(texts::exportCannotCreate) + targetText};
-    }
-    const int scratchSlot = Leftovers::hold(scratch, true);
-    held.end();
-    FileSizeWatch size;
-    auto done = [&] {
+    return writeReplacing(target, [&](int, const std::string &path, Text &failure) {
+        // The library's own temporary files in a private folder beside the workbook.
+        std::string scratch = path + ".XXXXXX";
+        engine::CleanupSignalsHeld held;
+        if (!::mkdtemp(scratch.data())) {
+            failure = Text(texts::exportCannotCreate) + targetText;
+            return false;
+        }
+        const int scratchSlot = Leftovers::hold(scratch);
+        held.end();
+        Outcome out;
+        int writeError = 0;
+        {
+            FileSizeWatch size;
+            errno = 0;
+            out = writeWorkbook(doc, path, scratch);
+            writeError = size.passed() ? EFBIG : errno;
+            out.ok = out.ok && !size.passed();
+        }
         Leftovers::removeFolder(scratch.c_str());
         Leftovers::release(scratchSlot);
-    };
-    auto fail = [&](Text message) -> WriteResult {
-        ::unlink(path.c_str());
-        Leftovers::release(slot);
-        done();
-        return {false, std::move(message)};
-    };
-
-    // mkstemp makes the file private; the new file gets the mode an ordinary create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    ::close(fd);
-    errno = 0;
-    Outcome out = ok ? writeWorkbook(doc, path, scratch) : Outcome{};
-    const int writeError = size.passed() ? EFBIG : errno;
-    out.ok = out.ok && !size.passed();
-    if (!out.ok) {
-        if (!out.message.empty())
-            return fail(out.message);
-        Text message = Text(texts::exportCannotWrite) + targetText;
-        const Text cause = writeCause(writeError);
-        if (!cause.empty())
-            message += u"\n" + cause;
-        return fail(std::move(message));
-    }
-    const int synced = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = synced >= 0 && ::fsync(synced) == 0;
-    if (synced >= 0)
-        ok = ::close(synced) == 0 && ok;
-    if (!ok)
-        return fail(Text(texts::exportCannotWrite) + targetText);
-    // Checked again just before the rename, in case something took the target's place meanwhile.
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(Text(texts::exportNotRegularFile) + targetText);
-    if (::rename(path.c_str(), target.c_str()) != 0)
-        return fail(Text(texts::exportCannotRename) + targetText);
-    Leftovers::release(slot);
-    done();
-    return {true, Text(texts::exportSucceeded) + targetText};
+        if (!out.ok) {
+            failure = out.message;
+            if (failure.empty()) {
+                failure = Text(texts::exportCannotWrite) + targetText;
+                const Text cause = writeCause(writeError);
+                if (!cause.empty())
+                    failure += u"\n" + cause;
+            }
+            return false;
+        }
+        return syncByName(path);
+    });
 }
 
 }  // namespace tongyin::publish::detail

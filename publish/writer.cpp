@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "engine/temporaryfiles.h"
@@ -179,21 +181,46 @@ std::vector<std::vector<double>> tableWidths(const Document &doc, double availab
     return out;
 }
 
+std::vector<const std::string *> fallbackFamilies(const Faces &faces, Face face)
+{
+    switch (face) {
+    case Face::Ipa:
+        return {&faces.ipa, &faces.han, &faces.rare, &faces.rareG};
+    case Face::Han:
+        return {&faces.han, &faces.rare, &faces.rareG, &faces.ipa};
+    case Face::Rare:
+        return {&faces.rare, &faces.rareG, &faces.han};
+    case Face::RareG:
+        return {&faces.rareG, &faces.rare, &faces.han};
+    }
+    return {&faces.han};
+}
+
+namespace {
+
+// The plain digit a superscript digit raises; 0 for any other character.
+char16_t plainDigit(char16_t c)
+{
+    if (c == u'\u00B9')
+        return u'1';
+    if (c == u'\u00B2')
+        return u'2';
+    if (c == u'\u00B3')
+        return u'3';
+    if (c == u'\u2070' || (c >= u'\u2074' && c <= u'\u2079'))
+        return static_cast<char16_t>(u'0' + (c - u'\u2070'));
+    return 0;
+}
+
+}  // namespace
+
 Text plainDigits(TextView text)
 {
     Text out;
     out.reserve(text.size());
     for (char16_t c : text) {
-        if (c == u'\u00B9')
-            out += u'1';
-        else if (c == u'\u00B2')
-            out += u'2';
-        else if (c == u'\u00B3')
-            out += u'3';
-        else if (c == u'\u2070' || (c >= u'\u2074' && c <= u'\u2079'))
-            out += static_cast<char16_t>(u'0' + (c - u'\u2070'));
-        else
-            out += c;
+        const char16_t d = plainDigit(c);
+        out += d ? d : c;
     }
     return out;
 }
@@ -205,10 +232,36 @@ bool raisedTone(const Run &r)
     if (!r.tone || r.text.empty())
         return false;
     for (char16_t c : r.text)
-        if (c != u'\u00B9' && c != u'\u00B2' && c != u'\u00B3' && c != u'\u2070' &&
-            (c < u'\u2074' || c > u'\u2079'))
+        if (!plainDigit(c))
             return false;
     return true;
+}
+
+bool takeFile(const std::string &path, std::string &bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool ok = in.good() || in.eof();
+    ::unlink(path.c_str());
+    return ok;
+}
+
+const char *runStyleName(const Run &r)
+{
+    if (raisedTone(r))
+        return "Tone";
+    if (r.small)
+        return "Note";
+    if (r.underline == Underline::Single)
+        return "Bai";
+    if (r.underline == Underline::Double)
+        return "Wen";
+    return r.face == Face::Ipa ? "IPA" : "Han";
+}
+
+Face runStyleFace(std::string_view style)
+{
+    return style == "IPA" || style == "Tone" ? Face::Ipa : Face::Han;
 }
 
 PartPieces blockPieces(const Document &doc, const BlockWriters &w, std::size_t pieceBytes)
@@ -500,12 +553,7 @@ bool writeAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-namespace {
-
-// The road of every file: a new file beside target that fill writes (false: it failed, and
-// failure says why, or nothing for the plain write error), then renamed over target.
-WriteResult writeReplacing(const std::filesystem::path &target,
-                           const std::function<bool(int fd, Text &failure)> &fill)
+WriteResult detail::writeReplacing(const std::filesystem::path &target, const FileFill &fill)
 {
     // The target is examined without following a link: a link is not replaced by a file.
     struct stat st;
@@ -530,7 +578,7 @@ WriteResult writeReplacing(const std::filesystem::path &target,
     Text failure;
     bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
     try {
-        ok = ok && fill(fd, failure);
+        ok = ok && fill(fd, temporary.string(), failure);
     } catch (...) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -556,10 +604,21 @@ WriteResult writeReplacing(const std::filesystem::path &target,
     return {true, Text(texts::exportSucceeded) + pathText(target)};
 }
 
+bool detail::syncByName(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+namespace {
+
 // The bytes that `pieces` give, written as they come.
 WriteResult writePiecesReplacing(const std::filesystem::path &target, detail::PartPieces pieces)
 {
-    return writeReplacing(target, [&pieces](int fd, Text &) {
+    return detail::writeReplacing(target, [&pieces](int fd, const std::string &, Text &) {
         std::string piece;
         for (bool more = true; more;) {
             piece.clear();
@@ -575,7 +634,8 @@ WriteResult writePiecesReplacing(const std::filesystem::path &target, detail::Pa
 
 WriteResult writeFileReplacing(const std::filesystem::path &target, const std::string &bytes)
 {
-    return writeReplacing(target, [&bytes](int fd, Text &) { return writeAll(fd, bytes); });
+    return detail::writeReplacing(
+        target, [&bytes](int fd, const std::string &, Text &) { return writeAll(fd, bytes); });
 }
 
 WriteResult writeDocument(const Document &doc, Format format, const std::filesystem::path &target,
@@ -589,18 +649,19 @@ WriteResult writeDocument(const Document &doc, Format format, const std::filesys
     if (format == Format::Pdf) {
         // Written as it is set: a document of any length needs no more memory than a page.
         std::vector<char32_t> uncovered;
-        WriteResult w = writeReplacing(target, [&](int fd, Text &failure) {
-            bool written = true;
-            const detail::ByteSink sink = [fd, &written](const char *data, std::size_t n) {
-                written = writeAll(fd, std::string_view(data, n));
-                return written;
-            };
-            RenderResult r = detail::writePdf(doc, sink);
-            uncovered = std::move(r.uncovered);
-            if (!r.ok && written)
-                failure = r.message;
-            return r.ok;
-        });
+        WriteResult w =
+            detail::writeReplacing(target, [&](int fd, const std::string &, Text &failure) {
+                bool written = true;
+                const detail::ByteSink sink = [fd, &written](const char *data, std::size_t n) {
+                    written = writeAll(fd, std::string_view(data, n));
+                    return written;
+                };
+                RenderResult r = detail::writePdf(doc, sink);
+                uncovered = std::move(r.uncovered);
+                if (!r.ok && written)
+                    failure = r.message;
+                return r.ok;
+            });
         w.uncovered = std::move(uncovered);
         return w;
     }

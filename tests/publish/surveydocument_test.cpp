@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
+#include "filesupport.h"
 #include "history/surveylist.h"
 #include "publish/surveydocument.h"
 #include "publish/surveytexts.h"
@@ -172,35 +171,9 @@ TEST(SurveyDocument, EmptyListIsRefused)
     EXPECT_FALSE(std::filesystem::exists(dir / "x.xlsx"));
 }
 
-std::vector<std::string> entries(const std::filesystem::path &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::entries;
 
-// TMPDIR for the life of a test, then as it was.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const std::filesystem::path &folder)
-    {
-        if (const char *was = std::getenv("TMPDIR"))
-            previous_ = was;
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryFolder()
-    {
-        if (previous_)
-            ::setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using test::TemporaryFolder;
 
 // The workbook is made beside its target: a missing temporary folder does not stop it, a
 // file-size limit is a failed write that says so and leaves nothing, and an interrupt, a
@@ -257,35 +230,10 @@ TEST(SurveyWorkbook, ASignalLeavesNoFileBehind)
         history::Guangyun::fromText(test::readFile(test::sourceDir() / "data" / "guangyun.tsv")));
     const history::SurveyList list =
         history::surveyList(book, history::Variants(), history::bookCharacters(*book));
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        test::TempDir dir;
-        std::filesystem::create_directories(dir / "out");
-        std::filesystem::create_directories(dir / "tmp");
-        const std::filesystem::path target = dir / "out" / "x.xlsx";
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-            for (;;)
-                writeSurveyList(list, SurveyFormat::Xlsx, target, {});
-        }
-        bool seen = false;
-        for (int tries = 0; tries < 60000 && !seen; ++tries) {
-            for (const char *folder : {"out", "tmp"})
-                for (const std::string &name : entries(dir / folder))
-                    seen = seen || name != "x.xlsx";
-            if (!seen)
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        ::kill(child, sig);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(seen) << "no temporary file was seen";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ' ' << status;
-        for (const char *folder : {"out", "tmp"})
-            for (const std::string &name : entries(dir / folder))
-                EXPECT_EQ(name, "x.xlsx") << sig << ' ' << folder;
-    }
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        test::expectSignalLeavesNoFile(sig, [&](const std::filesystem::path &target) {
+            writeSurveyList(list, SurveyFormat::Xlsx, target, {});
+        });
 }
 
 }  // namespace

@@ -7,10 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "datasource/excel/excelreader.h"
+#include "filesupport.h"
 #include "publish/inventorydocument.h"
 #include "publish/syllabary.h"
 #include "publish/texts.h"
@@ -40,15 +38,7 @@ std::optional<std::string> sheets(const std::filesystem::path &file)
     if (!var)                                                                                      \
     GTEST_SKIP() << "Debian's python3 has no module openpyxl: the file is not read back"
 
-// Every name in a folder.
-std::vector<std::string> entries(const std::filesystem::path &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::entries;
 
 // Marks, a note, an ID that is no number, two finals with different tones.
 const char *fixture = "ID\tzimu\tsheng\tyun\tdiao\n"
@@ -290,14 +280,8 @@ TEST(Workbook, ExcelsLimitsAreNamedAndNothingIsLeft)
 TEST(Workbook, NeedsNoTemporaryFolder)
 {
     test::TempDir dir;
-    const char *before = std::getenv("TMPDIR");
-    const std::string saved = before ? before : "";
-    ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
+    const test::TemporaryFolder missing(dir / "missing");
     const WriteResult r = writeDocument(tallTable(3), Format::Xlsx, dir / "x.xlsx");
-    if (before)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
     EXPECT_TRUE(r.ok) << engine::toUtf8(r.message);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"x.xlsx"});
 }
@@ -315,36 +299,10 @@ class Interrupted : public ::testing::TestWithParam<int> {};
 
 TEST_P(Interrupted, LeavesNoFileBehind)
 {
-    const int sig = GetParam();
     const Document &doc = largeTable();
-    test::TempDir dir;
-    std::filesystem::create_directories(dir / "out");
-    std::filesystem::create_directories(dir / "tmp");
-    const std::filesystem::path target = dir / "out" / "x.xlsx";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        for (;;)
-            writeDocument(doc, Format::Xlsx, target);
-    }
-    // Once a file other than the target is being written, the signal.
-    bool seen = false;
-    for (int tries = 0; tries < 60000 && !seen; ++tries) {
-        for (const char *folder : {"out", "tmp"})
-            for (const std::string &name : entries(dir / folder))
-                seen = seen || name != "x.xlsx";
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    ::kill(child, sig);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(seen) << "no temporary file was seen";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    for (const char *folder : {"out", "tmp"})
-        for (const std::string &name : entries(dir / folder))
-            EXPECT_EQ(name, "x.xlsx") << folder;
+    test::expectSignalLeavesNoFile(GetParam(), [&](const std::filesystem::path &target) {
+        writeDocument(doc, Format::Xlsx, target);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
