@@ -42,10 +42,7 @@ Text codePoints(TextView value)
     static constexpr char16_t hex[] = u"0123456789ABCDEF";
     Text out;
     for (std::size_t i = 0; i < value.size();) {
-        char32_t c = value[i++];
-        if (c >= 0xD800 && c < 0xDC00 && i < value.size() && value[i] >= 0xDC00 &&
-            value[i] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (value[i++] - 0xDC00);
+        const char32_t c = engine::nextCodePoint(value, i);
         if (!out.empty())
             out.push_back(u' ');
         out += u"U+";

@@ -93,47 +93,9 @@ void appendFromUtf8(Text &out, std::string_view in)
             ++i;
             continue;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        appendCodePoint(out, cp);
         i += len;
     }
-}
-
-std::string toUtf8(TextView in)
-{
-    std::string out;
-    out.reserve(in.size() * 3 / 2);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        char32_t cp = in[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
-            in[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;  // a lone surrogate cannot be written as UTF-8
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -159,6 +121,44 @@ char *putCodePoint(char *out, char32_t cp)
 }
 
 }  // namespace
+
+void appendUtf8(std::string &out, char32_t c)
+{
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(putCodePoint(bytes, c) - bytes));
+}
+
+char32_t nextCodePoint(TextView text, std::size_t &i)
+{
+    const char32_t c = text[i++];
+    if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+        return 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return c;
+}
+
+void appendCodePoint(Text &out, char32_t c)
+{
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+std::string toUtf8(TextView in)
+{
+    std::string out;
+    out.reserve(in.size() * 3 / 2);
+    for (std::size_t i = 0; i < in.size();) {
+        char32_t cp = nextCodePoint(in, i);
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = 0xFFFD;  // a lone surrogate cannot be written as UTF-8
+        appendUtf8(out, cp);
+    }
+    return out;
+}
 
 void Utf8Writer::settle()
 {

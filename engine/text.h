@@ -25,6 +25,14 @@ Text fromUtf8(std::string_view utf8);
 void appendFromUtf8(Text &out, std::string_view utf8);
 std::string toUtf8(TextView text);
 
+// The code point that starts at text[i], with i moved past it: a surrogate pair is one code
+// point, a lone surrogate is itself (a caller that writes UTF-8 takes it as U+FFFD).
+char32_t nextCodePoint(TextView text, std::size_t &i);
+// c appended as UTF-16 (one unit, or a surrogate pair beyond U+FFFF).
+void appendCodePoint(Text &out, char32_t c);
+// A scalar value c appended as UTF-8.
+void appendUtf8(std::string &out, char32_t c);
+
 // Writes UTF-16 pieces as one UTF-8 text, exactly as toUtf8 would write their concatenation
 // (a surrogate pair split between two pieces is still one character).
 class Utf8Writer {

@@ -78,22 +78,11 @@ const std::vector<char32_t> noVariants;
 
 char32_t singleCodePoint(TextView t)
 {
-    if (t.size() == 1 && (t[0] < 0xD800 || t[0] > 0xDFFF))
-        return t[0];
-    if (t.size() == 2 && t[0] >= 0xD800 && t[0] < 0xDC00 && t[1] >= 0xDC00 && t[1] <= 0xDFFF)
-        return 0x10000 + ((char32_t(t[0]) - 0xD800) << 10) + (char32_t(t[1]) - 0xDC00);
-    return 0;
-}
-
-void appendCodePoint(Text &out, char32_t c)
-{
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
+    if (t.empty())
+        return 0;
+    std::size_t i = 0;
+    const char32_t c = engine::nextCodePoint(t, i);
+    return i == t.size() && (c < 0xD800 || c > 0xDFFF) ? c : 0;
 }
 
 Guangyun Guangyun::fromText(std::string_view utf8)

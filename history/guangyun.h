@@ -16,8 +16,7 @@ namespace tongyin::history {
 
 // The one code point of a text (a surrogate pair read as one); 0 for anything else.
 char32_t singleCodePoint(TextView text);
-// A code point appended as UTF-16 (a surrogate pair beyond U+FFFF).
-void appendCodePoint(Text &out, char32_t c);
+using engine::appendCodePoint;
 
 // A position as the table holds it, with its derived categories. The table's positions are
 // numbered in order of first appearance; a number indexes Guangyun::positions().

@@ -19,15 +19,8 @@ bool isHan(char32_t c)
 // Each code point of a text; a lone surrogate is passed on as itself.
 template <class Each> void eachCodePoint(TextView t, Each each)
 {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        char32_t c = t[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
-            t[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(t[i + 1]) - 0xDC00);
-            ++i;
-        }
-        each(c);
-    }
+    for (std::size_t i = 0; i < t.size();)
+        each(engine::nextCodePoint(t, i));
 }
 
 // The survey order's key of a position, outermost first, packed so that one comparison of

@@ -46,8 +46,6 @@ RenderResult renderText(const Document &doc, const TextOptions &options);
 
 // Text for XML character data and attribute values: & < > " escaped; the characters XML cannot
 // carry (C0 controls other than TAB, LF, CR; lone surrogates; U+FFFE, U+FFFF) as U+FFFD.
-// One code point as UTF-8 (the caller has made it a scalar value).
-void appendUtf8(std::string &out, char32_t c);
 
 void appendXmlEscaped(std::string &out, TextView text);
 void appendXmlEscaped(std::string &out, std::string_view utf8);

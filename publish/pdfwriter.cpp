@@ -34,45 +34,26 @@ constexpr double ruleWidth = 0.4;
 constexpr double superscriptScale = 0.62;
 constexpr double superscriptRise = 0.38;
 
+// The faces fontconfig is asked for, in their order of fallback, as one family list.
 std::string familyList(const Faces &faces, Face face)
 {
-    auto join = [](std::initializer_list<const std::string *> names) {
-        std::string out;
-        for (const std::string *n : names) {
-            if (n->empty())
-                continue;
-            if (!out.empty())
-                out += ',';
-            out += *n;
-        }
-        return out;
-    };
-    switch (face) {
-    case Face::Ipa:
-        return join({&faces.ipa, &faces.han, &faces.rare, &faces.rareG});
-    case Face::Han:
-        return join({&faces.han, &faces.rare, &faces.rareG, &faces.ipa});
-    case Face::Rare:
-        return join({&faces.rare, &faces.rareG, &faces.han});
-    case Face::RareG:
-        return join({&faces.rareG, &faces.rare, &faces.han});
+    std::string out;
+    for (const std::string *n : fallbackFamilies(faces, face)) {
+        if (n->empty())
+            continue;
+        if (!out.empty())
+            out += ',';
+        out += *n;
     }
-    return faces.han;
+    return out;
 }
 
 // Appends UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
 void appendUtf8(std::string &out, TextView text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if ((c >= 0xD800 && c < 0xE000) || c == 0) {
-            c = 0xFFFD;
-        }
-        detail::appendUtf8(out, c);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = engine::nextCodePoint(text, i);
+        engine::appendUtf8(out, (c >= 0xD800 && c < 0xE000) || c == 0 ? 0xFFFD : c);
     }
 }
 

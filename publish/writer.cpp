@@ -30,25 +30,6 @@ RenderResult failed(Format format)
     return r;
 }
 
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 namespace {
 
 void appendEscapedCodePoint(std::string &out, char32_t c)
@@ -71,23 +52,16 @@ void appendEscapedCodePoint(std::string &out, char32_t c)
     }
     if ((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF)
         c = 0xFFFD;
-    appendUtf8(out, c);
+    engine::appendUtf8(out, c);
 }
 
 }  // namespace
 
 void appendXmlEscaped(std::string &out, TextView text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        appendEscapedCodePoint(out, c);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = engine::nextCodePoint(text, i);
+        appendEscapedCodePoint(out, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
     }
 }
 
@@ -694,12 +668,7 @@ Text uncoveredWarning(const std::vector<char32_t> &characters, const engine::Syl
     std::vector<Text> needles;
     for (char32_t c : characters) {
         Text n;
-        if (c > 0xFFFF) {
-            n += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            n += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            n += static_cast<char16_t>(c);
-        }
+        engine::appendCodePoint(n, c);
         needles.push_back(std::move(n));
     }
     std::vector<std::vector<std::size_t>> holders(needles.size());
